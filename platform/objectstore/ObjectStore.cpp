@@ -1,0 +1,394 @@
+#include "platform/objectstore/ObjectStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/device/SharedPerFile.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/text/Utf.h"
+
+namespace tripora::platform {
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS os_databases(
+    id    INTEGER PRIMARY KEY,
+    name  TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    type  INTEGER NOT NULL,
+    nsort INTEGER NOT NULL,
+    s1kind INTEGER, s1id INTEGER, s1flags INTEGER,
+    s2kind INTEGER, s2id INTEGER, s2flags INTEGER);
+CREATE TABLE IF NOT EXISTS os_records(
+    id    INTEGER PRIMARY KEY,     -- the record id
+    db    INTEGER NOT NULL REFERENCES os_databases(id) ON DELETE CASCADE,
+    k1    BLOB NOT NULL,           -- sort key of the first sort property (sortKeyFor)
+    k2    BLOB NOT NULL,           -- sort key of the second
+    props BLOB NOT NULL);          -- Record::encode()
+
+CREATE INDEX IF NOT EXISTS os_records_k1 ON os_records(db, k1);
+CREATE INDEX IF NOT EXISTS os_records_k2 ON os_records(db, k2);
+)sql";
+
+constexpr uint32_t kSupportedSortFlags = kSortCaseInsensitive | kSortGeneric;
+
+void putBigEndian16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+// Maps a double to 8 bytes whose unsigned big-endian order is the numeric order.
+void putOrderedDouble(std::vector<uint8_t>& out, double d) {
+    if (d == 0) d = 0;  // -0 and +0 are the same key
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    bits = (bits & 0x8000000000000000ULL) ? ~bits : bits | 0x8000000000000000ULL;
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+bool sameValue(const Property* stored, const Property& wanted) {
+    return stored && stored->value == wanted.value;
+}
+
+}  // namespace
+
+std::vector<uint8_t> sortKeyFor(const Property* property, uint32_t flags) {
+    std::vector<uint8_t> key;
+    if (!property) return key;
+    const auto& v = property->value;
+    switch (property->kind()) {
+        case PropKind::String: {
+            const auto& s = std::get<std::u16string>(v);
+            key.reserve(1 + 2 * s.size());
+            key.push_back(2);
+            const bool fold = (flags & kSupportedSortFlags) != 0;
+            for (char16_t c : s) putBigEndian16(key, fold ? text::foldCase(c) : c);
+            break;
+        }
+        case PropKind::Blob: {
+            const auto& b = std::get<std::vector<uint8_t>>(v);
+            key.resize(1 + b.size());
+            key[0] = 3;
+            std::copy(b.begin(), b.end(), key.begin() + 1);
+            break;
+        }
+        default: {
+            double d = 0;
+            std::visit(
+                [&](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_arithmetic_v<T>) d = static_cast<double>(x);
+                },
+                v);
+            key.reserve(9);
+            key.push_back(1);
+            putOrderedDouble(key, d);
+            break;
+        }
+    }
+    return key;
+}
+
+// ---- ObjectStore ----
+
+ObjectStore::ObjectStore(std::unique_ptr<SqliteConnection> db) : m_db(std::move(db)) {}
+ObjectStore::~ObjectStore() = default;
+
+std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file, std::string* error) {
+    auto db = SqliteConnection::open(file, kSchema, error);
+    if (!db) return nullptr;
+    return std::shared_ptr<ObjectStore>(new ObjectStore(std::move(db)));
+}
+
+std::shared_ptr<ObjectStore> ObjectStore::device(std::string* error) {
+    return openSharedInDirectory<ObjectStore>(deviceDirectory(), "objectstore.db", error);
+}
+
+const std::filesystem::path& ObjectStore::file() const { return m_db->file(); }
+
+bool ObjectStore::exists(std::u16string_view name) {
+    std::lock_guard lock(m_db->mutex());
+    SqliteStatement q(*m_db, "SELECT 1 FROM os_databases WHERE name = ?1");
+    q.bind(1, text::toUtf8(name));
+    return q.step() == SQLITE_ROW;
+}
+
+bool ObjectStore::create(std::u16string_view name, uint32_t type, const std::vector<SortSpec>& sorts) {
+    if (name.empty() || sorts.size() > 2) return false;
+    for (const auto& s : sorts) {
+        if (s.flags & ~kSupportedSortFlags) return false;
+    }
+    std::lock_guard lock(m_db->mutex());
+    SqliteStatement ins(*m_db,
+                        "INSERT INTO os_databases(name, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    ins.bind(1, text::toUtf8(name));
+    ins.bind(2, static_cast<int64_t>(type));
+    ins.bind(3, static_cast<int64_t>(sorts.size()));
+    for (size_t i = 0; i < sorts.size(); ++i) {
+        ins.bind(4 + 3 * static_cast<int>(i), static_cast<int64_t>(sorts[i].kind));
+        ins.bind(5 + 3 * static_cast<int>(i), static_cast<int64_t>(sorts[i].id));
+        ins.bind(6 + 3 * static_cast<int>(i), static_cast<int64_t>(sorts[i].flags));
+    }
+    return ins.step() == SQLITE_DONE;
+}
+
+std::vector<DatabaseInfo> ObjectStore::databases() {
+    std::lock_guard lock(m_db->mutex());
+    std::vector<DatabaseInfo> out;
+    SqliteStatement q(*m_db,
+                      "SELECT name, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags, "
+                      "(SELECT count(*) FROM os_records r WHERE r.db = d.id) FROM os_databases d ORDER BY name");
+    while (q.step() == SQLITE_ROW) {
+        DatabaseInfo info;
+        info.name = text::fromUtf8(q.columnText(0));
+        info.type = static_cast<uint32_t>(q.columnInt(1));
+        for (int i = 0; i < q.columnInt(2); ++i) {
+            info.sorts.push_back({static_cast<PropKind>(q.columnInt(3 + 3 * i)),
+                                  static_cast<uint16_t>(q.columnInt(4 + 3 * i)),
+                                  static_cast<uint32_t>(q.columnInt(5 + 3 * i))});
+        }
+        info.records = static_cast<uint32_t>(q.columnInt(9));
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+ObjectStore::Transaction::Transaction(ObjectStore& store) : m_store(store), m_lock(store.m_db->mutex()) {
+    m_active = m_store.m_db->begin();
+}
+
+ObjectStore::Transaction::~Transaction() {
+    if (m_active) m_store.m_db->rollback();
+}
+
+bool ObjectStore::Transaction::commit() {
+    if (!m_active) return false;
+    m_active = false;
+    return m_store.m_db->commit();
+}
+
+// ---- Database ----
+
+bool Database::open(std::shared_ptr<ObjectStore> store, std::u16string_view name, const SortSpec* sort) {
+    close();
+    if (!store) return false;
+    auto& db = *store->m_db;
+    std::lock_guard lock(db.mutex());
+    SqliteStatement q(db,
+                      "SELECT id, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags "
+                      "FROM os_databases WHERE name = ?1");
+    q.bind(1, text::toUtf8(name));
+    if (q.step() != SQLITE_ROW) return false;
+    std::vector<SortSpec> sorts;
+    for (int i = 0; i < q.columnInt(2); ++i) {
+        sorts.push_back({static_cast<PropKind>(q.columnInt(3 + 3 * i)), static_cast<uint16_t>(q.columnInt(4 + 3 * i)),
+                         static_cast<uint32_t>(q.columnInt(5 + 3 * i))});
+    }
+    int slot = -1;
+    if (sort) {
+        for (size_t i = 0; i < sorts.size(); ++i) {
+            if (sorts[i].id == sort->id && sorts[i].kind == sort->kind) slot = static_cast<int>(i);
+        }
+        if (slot < 0) return false;
+    }
+    m_store = std::move(store);
+    m_dbId = q.columnInt(0);
+    m_type = static_cast<uint32_t>(q.columnInt(1));
+    m_sorts = std::move(sorts);
+    m_sortSlot = slot;
+    m_current = kNoRecord;
+    m_positioned = false;
+    return true;
+}
+
+void Database::close() {
+    m_store.reset();
+    m_dbId = 0;
+    m_current = kNoRecord;
+    m_positioned = false;
+}
+
+bool Database::deleteDatabase() {
+    if (!m_store) return false;
+    auto& db = *m_store->m_db;
+    std::lock_guard lock(db.mutex());
+    SqliteStatement del(db, "DELETE FROM os_databases WHERE id = ?1");
+    del.bind(1, m_dbId);
+    const bool ok = del.step() == SQLITE_DONE && sqlite3_changes(db.handle()) > 0;
+    close();
+    return ok;
+}
+
+uint32_t Database::recordCount() {
+    if (!m_store) return 0;
+    auto& db = *m_store->m_db;
+    std::lock_guard lock(db.mutex());
+    SqliteStatement q(db, "SELECT count(*) FROM os_records WHERE db = ?1");
+    q.bind(1, m_dbId);
+    return q.step() == SQLITE_ROW ? static_cast<uint32_t>(q.columnInt(0)) : 0;
+}
+
+// The indexed column that seeks order by. Without a sort property, records come in id
+// order: a database with fewer than two sort properties has an always-empty key
+// column whose (db, key, id) index gives exactly that order; only a database with two
+// sort properties opened without one walks the table itself.
+std::string Database::orderColumn() const {
+    if (m_sortSlot >= 0) return m_sortSlot == 0 ? "k1" : "k2";
+    if (m_sorts.size() < 2) return m_sorts.empty() ? "k1" : "k2";
+    return "x''";
+}
+
+// Runs one positioning query. `whereClause` may use ?2 (a key), ?3 (a record id),
+// ?4 (an offset) and ?5 (a value's key); the first row in the open order becomes current.
+RecordId Database::moveTo(const char* whereClause, const std::vector<uint8_t>* key, RecordId after, uint32_t offset,
+                          const std::vector<uint8_t>* value) {
+    if (!m_store) return kNoRecord;
+    auto& db = *m_store->m_db;
+    std::lock_guard lock(db.mutex());
+    const std::string col = orderColumn();
+    std::string where = whereClause;
+    for (size_t p; (p = where.find("$K")) != std::string::npos;) where.replace(p, 2, col);
+    const std::string order = col == "x''" ? " ORDER BY id" : " ORDER BY " + col + ", id";
+    SqliteStatement q(db, "SELECT id, " + col + " FROM os_records WHERE db = ?1" + where + order +
+                              " LIMIT 1 OFFSET ?4");
+    q.bind(1, m_dbId);
+    if (key) q.bindBlob(2, *key);
+    q.bind(3, static_cast<int64_t>(after));
+    q.bind(4, static_cast<int64_t>(offset));
+    if (value) q.bindBlob(5, *value);
+    if (q.step() != SQLITE_ROW) return kNoRecord;
+    m_current = static_cast<RecordId>(q.columnInt(0));
+    m_positioned = true;
+    m_positionId = m_current;
+    m_positionKey = q.columnBlob(1);
+    return m_current;
+}
+
+RecordId Database::seekToIndex(uint32_t index) { return moveTo("", nullptr, 0, index, nullptr); }
+
+RecordId Database::seekNext() {
+    if (!m_positioned) return seekToIndex(0);
+    const char* where = orderColumn() == "x''" ? " AND id > ?3" : " AND ($K, id) > (?2, ?3)";
+    const RecordId id = moveTo(where, &m_positionKey, m_positionId, 0, nullptr);
+    if (id == kNoRecord) m_current = kNoRecord;
+    return id;
+}
+
+bool Database::seekToRecord(RecordId id) {
+    if (id == kNoRecord) return false;
+    return moveTo(" AND id = ?3", nullptr, id, 0, nullptr) != kNoRecord;
+}
+
+RecordId Database::scanForValue(const Property& value, bool fromStart) {
+    RecordId id = fromStart ? seekToIndex(0) : seekNext();
+    Record record;
+    while (id != kNoRecord) {
+        if (readCurrent(record) && sameValue(record.find(value.id), value)) return id;
+        id = seekNext();
+    }
+    return kNoRecord;
+}
+
+RecordId Database::seekValueFirst(const Property& value) {
+    if (m_sortSlot >= 0 && m_sorts[m_sortSlot].id == value.id) {
+        const auto key = sortKeyFor(&value, m_sorts[m_sortSlot].flags);
+        return moveTo(" AND $K = ?5", nullptr, 0, 0, &key);
+    }
+    return scanForValue(value, true);
+}
+
+RecordId Database::seekValueNext(const Property& value) {
+    if (m_sortSlot >= 0 && m_sorts[m_sortSlot].id == value.id) {
+        const auto key = sortKeyFor(&value, m_sorts[m_sortSlot].flags);
+        if (!m_positioned) return seekValueFirst(value);
+        const RecordId id = moveTo(" AND $K = ?5 AND ($K, id) > (?2, ?3)", &m_positionKey, m_positionId, 0, &key);
+        if (id == kNoRecord) m_current = kNoRecord;
+        return id;
+    }
+    return scanForValue(value, false);
+}
+
+bool Database::readCurrent(Record& record) {
+    if (!m_store || m_current == kNoRecord) return false;
+    auto& db = *m_store->m_db;
+    std::lock_guard lock(db.mutex());
+    SqliteStatement q(db, "SELECT props FROM os_records WHERE id = ?1 AND db = ?2");
+    q.bind(1, static_cast<int64_t>(m_current));
+    q.bind(2, m_dbId);
+    if (q.step() != SQLITE_ROW) return false;
+    if (!record.decode(q.columnBlobData(0), static_cast<size_t>(q.columnBytes(0)))) return false;
+    record.setId(m_current);
+    return true;
+}
+
+RecordId Database::write(const Record& record, WriteMode mode) {
+    if (!m_store) return kNoRecord;
+    auto& db = *m_store->m_db;
+    std::lock_guard lock(db.mutex());
+    std::vector<uint8_t> keys[2];
+    for (size_t i = 0; i < m_sorts.size(); ++i) keys[i] = sortKeyFor(record.find(m_sorts[i].id), m_sorts[i].flags);
+    const auto props = record.encode();
+
+    if (mode == WriteMode::Replace) {
+        if (m_current == kNoRecord) return kNoRecord;
+        SqliteStatement up(db, "UPDATE os_records SET k1 = ?1, k2 = ?2, props = ?3 WHERE id = ?4 AND db = ?5");
+        up.bindBlob(1, keys[0]);
+        up.bindBlob(2, keys[1]);
+        up.bindBlob(3, props);
+        up.bind(4, static_cast<int64_t>(m_current));
+        up.bind(5, m_dbId);
+        if (up.step() != SQLITE_DONE || sqlite3_changes(db.handle()) == 0) return kNoRecord;
+        if (m_sortSlot >= 0) m_positionKey = keys[m_sortSlot];
+        return m_current;
+    }
+
+    if (!db.begin()) return kNoRecord;
+    SqliteStatement ins(db, "INSERT INTO os_records(db, k1, k2, props) VALUES(?1, ?2, ?3, ?4)");
+    ins.bind(1, m_dbId);
+    ins.bindBlob(2, keys[0]);
+    ins.bindBlob(3, keys[1]);
+    ins.bindBlob(4, props);
+    if (ins.step() != SQLITE_DONE) {
+        db.rollback();
+        return kNoRecord;
+    }
+    int64_t id = sqlite3_last_insert_rowid(db.handle());
+    if (id > kLastRecordId) {
+        // Ids run upwards; after the last usable one, reuse the lowest free id.
+        SqliteStatement gap(db,
+                            "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM os_records WHERE id = 1) THEN 1 ELSE "
+                            "(SELECT min(id) + 1 FROM os_records r WHERE NOT EXISTS "
+                            "(SELECT 1 FROM os_records WHERE id = r.id + 1)) END");
+        const int64_t freeId = gap.step() == SQLITE_ROW ? gap.columnInt(0) : 0;
+        SqliteStatement move(db, "UPDATE os_records SET id = ?1 WHERE id = ?2");
+        move.bind(1, freeId);
+        move.bind(2, id);
+        if (freeId <= 0 || freeId > kLastRecordId || move.step() != SQLITE_DONE) {
+            db.rollback();
+            return kNoRecord;
+        }
+        id = freeId;
+    }
+    if (!db.commit()) return kNoRecord;
+    m_current = static_cast<RecordId>(id);
+    m_positioned = true;
+    m_positionId = m_current;
+    m_positionKey = m_sortSlot >= 0 ? keys[m_sortSlot] : std::vector<uint8_t>();
+    return m_current;
+}
+
+bool Database::deleteRecord(RecordId id) {
+    if (!m_store) return false;
+    if (id == kNoRecord) id = m_current;
+    if (id == kNoRecord) return false;
+    auto& db = *m_store->m_db;
+    std::lock_guard lock(db.mutex());
+    SqliteStatement del(db, "DELETE FROM os_records WHERE id = ?1 AND db = ?2");
+    del.bind(1, static_cast<int64_t>(id));
+    del.bind(2, m_dbId);
+    // The position stays where the record was, so seekNext goes on with its successor.
+    return del.step() == SQLITE_DONE && sqlite3_changes(db.handle()) > 0;
+}
+
+}  // namespace tripora::platform

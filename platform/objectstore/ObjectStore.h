@@ -1,0 +1,157 @@
+// The handheld's object store: named property databases.
+//
+// A database has a name, a 32-bit type number and up to two sort properties given at
+// creation. Opening it with one of them makes every seek follow that property's
+// ascending order; records with equal keys keep the order they were added in. Record
+// ids are 32-bit, unique in the whole store, and never 0 (none), 0xFFFFFFFE or
+// 0xFFFFFFFF (values the program reserves for its own list entries).
+//
+// The store is one SQLite file shared by every process of the device. Each operation
+// is atomic; a Transaction groups several into one all-or-nothing change.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/objectstore/Record.h"
+
+namespace tripora::platform {
+
+class SqliteConnection;
+
+using RecordId = uint32_t;
+inline constexpr RecordId kNoRecord = 0;
+inline constexpr RecordId kLastRecordId = 0xFFFFFFFD;
+
+// Sort flag bits. Strings compare without regard to case with kSortCaseInsensitive or
+// kSortGeneric (the packing list's item order); other flags are refused at creation.
+inline constexpr uint32_t kSortCaseInsensitive = 0x2;
+inline constexpr uint32_t kSortGeneric = 0x8;
+
+struct SortSpec {
+    PropKind kind = PropKind::String;
+    uint16_t id = 0;
+    uint32_t flags = 0;
+};
+
+struct DatabaseInfo {
+    std::u16string name;
+    uint32_t type = 0;
+    uint32_t records = 0;
+    std::vector<SortSpec> sorts;
+};
+
+class ObjectStore final : public std::enable_shared_from_this<ObjectStore> {
+public:
+    // Opens (creating) the store file. Null with a reason in *error when it cannot be used.
+    static std::shared_ptr<ObjectStore> open(const std::filesystem::path& file, std::string* error);
+    // The store of the device directory of this process ("objectstore.db"), shared
+    // within the process.
+    static std::shared_ptr<ObjectStore> device(std::string* error = nullptr);
+
+    ~ObjectStore();
+
+    bool exists(std::u16string_view name);
+    // Creates an empty database. Fails when the name is taken or empty, or with more
+    // than two sort properties or an unsupported sort flag.
+    bool create(std::u16string_view name, uint32_t type, const std::vector<SortSpec>& sorts);
+    std::vector<DatabaseInfo> databases();
+
+    // Groups the store operations made on this thread until commit() into one change.
+    // Without commit() the destructor rolls everything back. Scopes nest.
+    class Transaction final {
+    public:
+        explicit Transaction(ObjectStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        bool active() const { return m_active; }
+        bool commit();
+
+    private:
+        ObjectStore& m_store;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        bool m_active = false;
+    };
+
+    const std::filesystem::path& file() const;
+
+private:
+    friend class Database;
+    explicit ObjectStore(std::unique_ptr<SqliteConnection> db);
+
+    std::unique_ptr<SqliteConnection> m_db;
+};
+
+enum class WriteMode { Add, Replace };
+
+// An open database: the handle through which records are sought, read and written.
+// It keeps a current record, which seeks move and reads use.
+class Database final {
+public:
+    Database() = default;
+    ~Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the named database. With a sort property, seeks follow that property's order;
+    // the property must be one of the database's sort properties. Without one, records
+    // come in the order they were added.
+    bool open(std::shared_ptr<ObjectStore> store, std::u16string_view name, const SortSpec* sort = nullptr);
+    void close();
+    bool isOpen() const { return m_store != nullptr; }
+
+    uint32_t type() const { return m_type; }
+    // Removes the open database with all its records and closes the handle.
+    bool deleteDatabase();
+
+    uint32_t recordCount();
+
+    RecordId seekToIndex(uint32_t index);
+    RecordId seekNext();
+    bool seekToRecord(RecordId id);
+    // First / next (after the current record) record whose property equals the value.
+    // On the open sort property, equality follows that sort's case rule.
+    RecordId seekValueFirst(const Property& value);
+    RecordId seekValueNext(const Property& value);
+    RecordId currentRecordId() const { return m_current; }
+
+    // Reads every property of the current record; false when there is none or it is gone.
+    bool readCurrent(Record& record);
+    // Add writes a new record; Replace replaces the current record's properties. Returns
+    // the record id, 0 on failure. The written record becomes current.
+    RecordId write(const Record& record, WriteMode mode);
+    // Deletes the record (0 = the current one).
+    bool deleteRecord(RecordId id = kNoRecord);
+
+private:
+    RecordId moveTo(const char* whereClause, const std::vector<uint8_t>* key, RecordId after, uint32_t offset,
+                    const std::vector<uint8_t>* value);
+    RecordId scanForValue(const Property& value, bool fromStart);
+    std::string orderColumn() const;
+
+    std::shared_ptr<ObjectStore> m_store;
+    int64_t m_dbId = 0;
+    uint32_t m_type = 0;
+    std::vector<SortSpec> m_sorts;
+    int m_sortSlot = -1;  // 0 or 1: the sort property seeks follow; -1: insertion order
+    RecordId m_current = kNoRecord;  // 0 before the first seek and after the end
+    // Where the last seek stopped: kept past the end and after the current record is
+    // deleted, so that seekNext goes on from there.
+    bool m_positioned = false;
+    RecordId m_positionId = kNoRecord;
+    std::vector<uint8_t> m_positionKey;
+};
+
+// The byte form of a property value in which memcmp order is the sort order: numbers
+// by value, strings by UTF-16 code unit (folded when the flags ask), blobs by bytes;
+// numbers sort before strings, strings before blobs. A missing property is empty and
+// sorts first.
+std::vector<uint8_t> sortKeyFor(const Property* property, uint32_t flags);
+
+}  // namespace tripora::platform

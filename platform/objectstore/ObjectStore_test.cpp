@@ -1,0 +1,263 @@
+#include "platform/objectstore/ObjectStore.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TestSupport.h"
+
+namespace tripora::platform {
+namespace {
+
+const SortSpec kByName{PropKind::String, 201, 0};
+const SortSpec kByCountry{PropKind::String, 202, 0};
+
+Record city(std::u16string name, std::u16string country) {
+    Record r;
+    r.set(201, std::move(name));
+    r.set(202, std::move(country));
+    return r;
+}
+
+class ObjectStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+        ASSERT_TRUE(store) << error;
+    }
+    // Names in the order the open database's seeks visit them.
+    std::vector<std::u16string> walk(Database& db, uint16_t prop = 201) {
+        std::vector<std::u16string> names;
+        Record r;
+        for (auto id = db.seekToIndex(0); id; id = db.seekNext()) {
+            EXPECT_TRUE(db.readCurrent(r));
+            EXPECT_EQ(r.id(), id);
+            names.push_back(r.string(prop).value_or(u"?"));
+        }
+        return names;
+    }
+    tripora::testing::TempDir dir;
+    std::shared_ptr<ObjectStore> store;
+};
+
+TEST_F(ObjectStoreTest, CreateOpenAndDelete) {
+    EXPECT_FALSE(store->exists(u"TpCity"));
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName, kByCountry}));
+    EXPECT_TRUE(store->exists(u"TpCity"));
+    EXPECT_FALSE(store->create(u"TpCity", 101, {kByName}));  // taken
+    EXPECT_FALSE(store->create(u"", 1, {}));
+    EXPECT_FALSE(store->create(u"Three", 1, {kByName, kByCountry, kByName}));
+    EXPECT_FALSE(store->create(u"Descending", 1, {{PropKind::String, 1, 0x1}}));
+
+    Database db;
+    const SortSpec notASortProperty{PropKind::String, 208, 0};
+    EXPECT_FALSE(db.open(store, u"TpCity", &notASortProperty));
+    EXPECT_FALSE(db.open(store, u"TpMissing"));
+    ASSERT_TRUE(db.open(store, u"TpCity", &kByName));
+    EXPECT_EQ(db.type(), 101u);
+    EXPECT_EQ(db.recordCount(), 0u);
+    EXPECT_EQ(db.seekToIndex(0), kNoRecord);
+    db.write(city(u"Tokyo", u"Japan"), WriteMode::Add);
+    EXPECT_EQ(db.recordCount(), 1u);
+
+    auto infos = store->databases();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].records, 1u);
+    EXPECT_EQ(infos[0].sorts.size(), 2u);
+
+    ASSERT_TRUE(db.deleteDatabase());
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(store->exists(u"TpCity"));
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName}));
+    ASSERT_TRUE(db.open(store, u"TpCity"));
+    EXPECT_EQ(db.recordCount(), 0u);  // the old records went with the old database
+}
+
+TEST_F(ObjectStoreTest, SortOrdersAreAscendingAndStable) {
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName, kByCountry}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCity"));
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"Zurich", u"Switzerland"}, {u"Berlin", u"Germany"}, {u"Adelaide", u"Australia"},
+        {u"Hamburg", u"Germany"},    {u"Bern", u"Switzerland"}, {u"Munich", u"Germany"}};
+    for (const auto& [name, country] : rows) ASSERT_NE(db.write(city(name, country), WriteMode::Add), kNoRecord);
+
+    // No sort property: the order records were added in.
+    EXPECT_EQ(walk(db), (std::vector<std::u16string>{u"Zurich", u"Berlin", u"Adelaide", u"Hamburg", u"Bern",
+                                                     u"Munich"}));
+    ASSERT_TRUE(db.open(store, u"TpCity", &kByName));
+    EXPECT_EQ(walk(db), (std::vector<std::u16string>{u"Adelaide", u"Berlin", u"Bern", u"Hamburg", u"Munich",
+                                                     u"Zurich"}));
+    // Equal countries keep insertion order.
+    ASSERT_TRUE(db.open(store, u"TpCity", &kByCountry));
+    EXPECT_EQ(walk(db), (std::vector<std::u16string>{u"Adelaide", u"Berlin", u"Hamburg", u"Munich", u"Zurich",
+                                                     u"Bern"}));
+}
+
+TEST_F(ObjectStoreTest, SeeksByIndexRecordAndValue) {
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName, kByCountry}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCity", &kByCountry));
+    const RecordId paris = db.write(city(u"Paris", u"France"), WriteMode::Add);
+    const RecordId lyon = db.write(city(u"Lyon", u"France"), WriteMode::Add);
+    const RecordId rome = db.write(city(u"Rome", u"Italy"), WriteMode::Add);
+    const RecordId nice = db.write(city(u"Nice", u"France"), WriteMode::Add);
+
+    EXPECT_EQ(db.seekToIndex(2), nice);
+    EXPECT_EQ(db.seekToIndex(4), kNoRecord);
+    EXPECT_TRUE(db.seekToRecord(lyon));
+    EXPECT_EQ(db.currentRecordId(), lyon);
+    EXPECT_EQ(db.seekNext(), nice);
+    EXPECT_EQ(db.seekNext(), rome);
+    EXPECT_EQ(db.seekNext(), kNoRecord);
+    EXPECT_EQ(db.seekNext(), kNoRecord);  // stays at the end
+    EXPECT_FALSE(db.seekToRecord(12345));
+    EXPECT_FALSE(db.seekToRecord(kNoRecord));
+
+    const Property france{202, std::u16string(u"France")};
+    EXPECT_EQ(db.seekValueFirst(france), paris);
+    EXPECT_EQ(db.seekValueNext(france), lyon);
+    EXPECT_EQ(db.seekValueNext(france), nice);
+    EXPECT_EQ(db.seekValueNext(france), kNoRecord);
+    EXPECT_EQ(db.seekValueFirst(Property{202, std::u16string(u"france")}), kNoRecord);  // exact, case-sensitive
+    // A value seek on a property that is not the open sort still finds it, in the open order.
+    EXPECT_EQ(db.seekValueFirst(Property{201, std::u16string(u"Rome")}), rome);
+    EXPECT_EQ(db.seekValueNext(Property{201, std::u16string(u"Rome")}), kNoRecord);
+}
+
+TEST_F(ObjectStoreTest, CaseInsensitiveSortComparesWithoutCase) {
+    const SortSpec byItem{PropKind::String, 306, kSortGeneric};
+    ASSERT_TRUE(store->create(u"TpPackingList", 101, {byItem}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpPackingList", &byItem));
+    for (const char16_t* item : {u"sunscreen", u"Passport", u"adapter plug", u"Batteries", u"PASSPORT"}) {
+        Record r;
+        r.set(306, std::u16string(item));
+        ASSERT_NE(db.write(r, WriteMode::Add), kNoRecord);
+    }
+    EXPECT_EQ(walk(db, 306), (std::vector<std::u16string>{u"adapter plug", u"Batteries", u"Passport", u"PASSPORT",
+                                                          u"sunscreen"}));
+    const Property passport{306, std::u16string(u"passport")};
+    ASSERT_NE(db.seekValueFirst(passport), kNoRecord);
+    ASSERT_NE(db.seekValueNext(passport), kNoRecord);
+    EXPECT_EQ(db.seekValueNext(passport), kNoRecord);
+}
+
+TEST_F(ObjectStoreTest, NumbersSortByValueAndMissingPropertiesFirst) {
+    const SortSpec byNumber{PropKind::Int16, 204, 0};
+    ASSERT_TRUE(store->create(u"Numbers", 1, {byNumber}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"Numbers", &byNumber));
+    for (int v : {300, -7396, 0, -1, 18000}) {
+        Record r;
+        r.set(204, static_cast<int16_t>(v));
+        db.write(r, WriteMode::Add);
+    }
+    Record none;
+    none.set(1, std::u16string(u"none"));
+    db.write(none, WriteMode::Add);
+    std::vector<int> order;
+    Record r;
+    for (auto id = db.seekToIndex(0); id; id = db.seekNext()) {
+        db.readCurrent(r);
+        const auto v = r.int16(204);
+        order.push_back(v ? *v : 99999);
+    }
+    EXPECT_EQ(order, (std::vector<int>{99999, -7396, -1, 0, 300, 18000}));
+}
+
+TEST_F(ObjectStoreTest, ReplaceAndDeleteWorkOnTheCurrentRecord) {
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCity", &kByName));
+    const RecordId a = db.write(city(u"Amsterdam", u"NL"), WriteMode::Add);
+    const RecordId b = db.write(city(u"Berlin", u"DE"), WriteMode::Add);
+    const RecordId c = db.write(city(u"Cairo", u"EG"), WriteMode::Add);
+
+    ASSERT_TRUE(db.seekToRecord(a));
+    EXPECT_EQ(db.write(city(u"Zagreb", u"HR"), WriteMode::Replace), a);  // same id, new place in the order
+    EXPECT_EQ(walk(db), (std::vector<std::u16string>{u"Berlin", u"Cairo", u"Zagreb"}));
+    Record r;
+    ASSERT_TRUE(db.seekToRecord(a));
+    ASSERT_TRUE(db.readCurrent(r));
+    EXPECT_EQ(r.string(202), u"HR");
+    EXPECT_EQ(r.properties().size(), 2u);
+
+    // Deleting the current record keeps the place: the walk goes on with its successor.
+    ASSERT_TRUE(db.seekToRecord(b));
+    EXPECT_TRUE(db.deleteRecord());
+    EXPECT_FALSE(db.readCurrent(r));
+    EXPECT_EQ(db.seekNext(), c);
+    EXPECT_FALSE(db.deleteRecord(b));
+    EXPECT_EQ(db.recordCount(), 2u);
+    EXPECT_FALSE(db.seekToRecord(b));
+    EXPECT_EQ(db.write(city(u"x", u"y"), WriteMode::Replace), c);  // current is still Cairo
+}
+
+TEST_F(ObjectStoreTest, RecordIdsAreUniqueAcrossDatabasesAndNeverReserved) {
+    ASSERT_TRUE(store->create(u"A", 1, {}));
+    ASSERT_TRUE(store->create(u"B", 2, {}));
+    Database a, b;
+    ASSERT_TRUE(a.open(store, u"A"));
+    ASSERT_TRUE(b.open(store, u"B"));
+    const RecordId first = a.write(city(u"1", u""), WriteMode::Add);
+    const RecordId second = b.write(city(u"2", u""), WriteMode::Add);
+    EXPECT_NE(first, kNoRecord);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(a.seekToRecord(second));  // a record of another database is not found
+
+    // Push the id counter to the last usable id, as after billions of adds.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "objectstore.db").c_str(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, 5000);
+        ASSERT_EQ(sqlite3_exec(raw, "UPDATE os_records SET id = 4294967293 WHERE id = 2", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    std::vector<RecordId> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(b.write(city(u"n", u""), WriteMode::Add));
+    for (RecordId id : ids) {
+        EXPECT_NE(id, kNoRecord);
+        EXPECT_NE(id, 0xFFFFFFFEu);
+        EXPECT_NE(id, 0xFFFFFFFFu);
+        EXPECT_TRUE(b.seekToRecord(id));
+    }
+    EXPECT_EQ(b.recordCount(), 4u);
+}
+
+TEST_F(ObjectStoreTest, TransactionIsAllOrNothing) {
+    ASSERT_TRUE(store->create(u"TpWeather", 12001, {{PropKind::String, 601, 0}}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpWeather"));
+    {
+        ObjectStore::Transaction tx(*store);
+        ASSERT_TRUE(tx.active());
+        for (int i = 0; i < 50; ++i) db.write(city(u"x", u"y"), WriteMode::Add);
+        // no commit: rolled back
+    }
+    EXPECT_EQ(db.recordCount(), 0u);
+    {
+        ObjectStore::Transaction tx(*store);
+        for (int i = 0; i < 50; ++i) db.write(city(u"x", u"y"), WriteMode::Add);
+        {
+            ObjectStore::Transaction inner(*store);
+            db.write(city(u"inner", u"y"), WriteMode::Add);
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(db.recordCount(), 51u);
+    {
+        // An inner scope that gives up spoils the outer one.
+        ObjectStore::Transaction tx(*store);
+        db.write(city(u"x", u"y"), WriteMode::Add);
+        { ObjectStore::Transaction inner(*store); }
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_EQ(db.recordCount(), 51u);
+}
+
+}  // namespace
+}  // namespace tripora::platform

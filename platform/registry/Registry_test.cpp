@@ -1,0 +1,139 @@
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TestSupport.h"
+
+namespace tripora::platform {
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        hive = RegistryHive::open(dir.path() / "registry.db", &error);
+        ASSERT_TRUE(hive) << error;
+    }
+    RegKey create(std::u16string_view path, bool* created = nullptr) {
+        RegKey key;
+        EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, path, &key, created), RegStatus::Ok);
+        return key;
+    }
+    tripora::testing::TempDir dir;
+    std::shared_ptr<RegistryHive> hive;
+};
+
+TEST_F(RegistryTest, CreateReportsWhetherTheKeyIsNew) {
+    bool created = false;
+    create(u"Software\\Norvane\\Tripora\\Options", &created);
+    EXPECT_TRUE(created);
+    create(u"SOFTWARE\\norvane\\TRIPORA\\options\\", &created);
+    EXPECT_FALSE(created);
+    // A parent made on the way counts as existing afterwards.
+    create(u"Software\\Norvane", &created);
+    EXPECT_FALSE(created);
+    RegKey key;
+    EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"software\\norvane\\tripora", &key), RegStatus::Ok);
+    EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Other", &key), RegStatus::NotFound);
+    EXPECT_EQ(hive->openKey(RegRoot::ClassesRoot, u"Software\\Norvane", &key), RegStatus::NotFound);
+}
+
+TEST_F(RegistryTest, MalformedPathsAreRefused) {
+    RegKey key;
+    for (std::u16string_view bad : {u"\\Software", u"Software\\\\Norvane"}) {
+        EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, bad, &key), RegStatus::InvalidArgument);
+    }
+    EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, std::u16string(256, u'k'), &key), RegStatus::InvalidArgument);
+    EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u""), RegStatus::InvalidArgument);
+}
+
+TEST_F(RegistryTest, ValuesKeepTypeAndSizeAndHonourTheBuffer) {
+    RegKey key = create(u"Software\\Norvane\\Tripora\\Application");
+    ASSERT_EQ(key.setDword(u"Version\\Major", 4), RegStatus::Ok);
+    ASSERT_EQ(key.setString(u"Version\\Letter", u" \t"), RegStatus::Ok);
+    ASSERT_EQ(key.setBinary(u"Smsnc", std::vector<uint8_t>(16, 0xAB)), RegStatus::Ok);
+
+    struct Case {
+        std::u16string name;
+        uint32_t type;
+        uint32_t size;
+    } cases[] = {{u"version\\major", kRegDword, 4}, {u"VERSION\\LETTER", kRegString, 6}, {u"smsnc", kRegBinary, 16}};
+    for (const auto& c : cases) {
+        uint32_t type = 0, size = 0;
+        EXPECT_EQ(key.queryValue(c.name, &type, nullptr, &size), RegStatus::Ok);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(size, c.size);
+        std::vector<uint8_t> small(c.size - 1);
+        size = c.size - 1;
+        EXPECT_EQ(key.queryValue(c.name, &type, small.data(), &size), RegStatus::MoreData);
+        EXPECT_EQ(size, c.size);
+        std::vector<uint8_t> exact(c.size);
+        size = c.size;
+        EXPECT_EQ(key.queryValue(c.name, &type, exact.data(), &size), RegStatus::Ok);
+    }
+    std::vector<RegValue> values;
+    ASSERT_EQ(key.values(&values), RegStatus::Ok);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].name, u"Version\\Major");  // the case it was created with
+    EXPECT_EQ(regDword(values[0].data), 4u);
+    EXPECT_EQ(regString(values[1].data), u" \t");
+
+    // Overwriting keeps one value; deleting removes it.
+    ASSERT_EQ(key.setDword(u"VERSION\\MAJOR", 5), RegStatus::Ok);
+    ASSERT_EQ(key.values(&values), RegStatus::Ok);
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(regDword(values[0].data), 5u);
+    EXPECT_EQ(key.deleteValue(u"smsnc"), RegStatus::Ok);
+    EXPECT_EQ(key.deleteValue(u"smsnc"), RegStatus::NotFound);
+    uint32_t size = 0;
+    EXPECT_EQ(key.queryValue(u"Smsnc", nullptr, nullptr, &size), RegStatus::NotFound);
+}
+
+TEST_F(RegistryTest, DeleteKeyTakesItsSubtreeAndNothingElse) {
+    create(u"Software\\Norvane\\Tripora\\Clocks\\City").setDword(u"City1", 7);
+    create(u"Software\\Norvane\\Tripora\\Clocks\\Alarm").setDword(u"Alarm_State", 1);
+    create(u"Software\\Norvane\\TriporaX").setDword(u"Kept", 1);  // shares a name prefix
+    create(u"Software\\Norvane\\Tripora]").setDword(u"Kept", 1);  // sorts right after the subtree
+
+    EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u"software\\norvane\\tripora\\clocks"), RegStatus::Ok);
+    RegKey key;
+    EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks\\City", &key),
+              RegStatus::NotFound);
+    EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora", &key), RegStatus::Ok);
+    std::vector<std::u16string> names;
+    ASSERT_EQ(key.subkeys(&names), RegStatus::Ok);
+    EXPECT_TRUE(names.empty());
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane", &key), RegStatus::Ok);
+    ASSERT_EQ(key.subkeys(&names), RegStatus::Ok);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Tripora", u"TriporaX", u"Tripora]"}));
+    EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks"), RegStatus::NotFound);
+}
+
+TEST_F(RegistryTest, AKeyDeletedWhileOpenTakesNoValues) {
+    RegKey key = create(u"Software\\Gone");
+    ASSERT_EQ(hive->deleteKey(RegRoot::LocalMachine, u"Software\\Gone"), RegStatus::Ok);
+    EXPECT_EQ(key.setDword(u"Orphan", 1), RegStatus::NotFound);
+    bool created = false;
+    RegKey again = create(u"Software\\Gone", &created);
+    EXPECT_TRUE(created);
+    std::vector<RegValue> values;
+    ASSERT_EQ(again.values(&values), RegStatus::Ok);
+    EXPECT_TRUE(values.empty());
+}
+
+TEST_F(RegistryTest, ValuesSurviveReopeningTheHive) {
+    create(u"Software\\Norvane\\Tripora\\Options").setDword(u"Temperature", 0);
+    hive.reset();
+    std::string error;
+    hive = RegistryHive::open(dir.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    RegKey key;
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Options", &key), RegStatus::Ok);
+    uint8_t bytes[4];
+    uint32_t size = 4;
+    ASSERT_EQ(key.queryValue(u"Temperature", nullptr, bytes, &size), RegStatus::Ok);
+    EXPECT_EQ(bytes[0], 0);
+}
+
+}  // namespace
+}  // namespace tripora::platform

@@ -1,0 +1,145 @@
+#include "platform/sqlite/SqliteConnection.h"
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+namespace tripora::platform {
+
+namespace {
+
+bool isNotADatabase(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// Runs one set-up statement. Another process opening the same file at the same moment
+// may hold the locks that switching to WAL or creating the schema needs, and SQLite
+// does not always wait for those through the busy handler, so wait here as well.
+int execWaiting(sqlite3* db, const char* sql) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs);
+    while (true) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        const int primary = rc & 0xFF;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+            return rc;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Opens the file and prepares it for shared use; returns the SQLite result code.
+int openAndPrepare(const std::filesystem::path& file, const std::string& schema, sqlite3** out, std::string* error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, SqliteConnection::kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db, 1);
+        // Reading the schema is what reveals a file that is not a database.
+        for (const char* step : {"SELECT count(*) FROM sqlite_schema", "PRAGMA journal_mode=WAL",
+                                 "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON", schema.c_str()}) {
+            rc = execWaiting(db, step);
+            if (rc != SQLITE_OK) break;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        if (error) *error = file.string() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return rc;
+    }
+    *out = db;
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file, const std::string& schema,
+                                                         std::string* error) {
+    sqlite3* db = nullptr;
+    int rc = openAndPrepare(file, schema, &db, error);
+    if (rc != SQLITE_OK && isNotADatabase(rc)) {
+        std::filesystem::path aside = file;
+        aside += ".corrupt-" + timestamp();
+        std::error_code ec;
+        std::filesystem::rename(file, aside, ec);
+        if (ec) {
+            if (error) *error = file.string() + " is not a database and cannot be moved aside: " + ec.message();
+            return nullptr;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::filesystem::path extra = file;
+            extra += suffix;
+            std::filesystem::remove(extra, ec);
+        }
+        std::cerr << "tripora: " << file.string() << " is not a valid database; moved it aside as "
+                  << aside.filename().string() << " and started a fresh one\n";
+        rc = openAndPrepare(file, schema, &db, error);
+    }
+    if (rc != SQLITE_OK) return nullptr;
+    return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, file));
+}
+
+SqliteConnection::~SqliteConnection() {
+    for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt* SqliteConnection::statement(const std::string& sql) {
+    if (auto it = m_statements.find(sql); it != m_statements.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+        return nullptr;
+    }
+    m_statements.emplace(sql, stmt);
+    return stmt;
+}
+
+bool SqliteConnection::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool SqliteConnection::begin() {
+    if (m_depth++ > 0) return !m_failed;
+    m_failed = false;
+    if (!exec("BEGIN IMMEDIATE")) {
+        m_depth = 0;
+        return false;
+    }
+    return true;
+}
+
+bool SqliteConnection::commit() {
+    if (m_depth == 0) return false;
+    if (--m_depth > 0) return !m_failed;
+    if (m_failed || !exec("COMMIT")) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+void SqliteConnection::rollback() {
+    if (m_depth == 0) return;
+    if (--m_depth > 0) {
+        // An inner scope gave up: the whole outer transaction must not commit.
+        m_failed = true;
+        return;
+    }
+    exec("ROLLBACK");
+    m_failed = false;
+}
+
+std::string SqliteConnection::lastError() const { return sqlite3_errmsg(m_db); }
+
+}  // namespace tripora::platform

@@ -1,0 +1,113 @@
+// A SQLite connection as the device's stores use it: WAL journal, a busy time-out so
+// that several processes can share one file, prepared statements kept for reuse, and
+// a file that is not a database moved aside instead of failing forever.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tripora::platform {
+
+class SqliteConnection final {
+public:
+    // How long a statement waits for another process's write lock before failing.
+    static constexpr int kBusyTimeoutMs = 10000;
+
+    // Opens (creating) `file` and runs `schema` (idempotent DDL). A file that is not a
+    // SQLite database, or whose schema cannot be read, is renamed to
+    // "<name>.corrupt-<time>" with a message on stderr, and a fresh file is started.
+    static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file, const std::string& schema,
+                                                  std::string* error);
+    ~SqliteConnection();
+
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    const std::filesystem::path& file() const { return m_file; }
+
+    // A prepared statement for `sql`, prepared once per connection. Null on error.
+    sqlite3_stmt* statement(const std::string& sql);
+
+    // Runs SQL without results. False on error.
+    bool exec(const char* sql);
+
+    // Serialises use of the connection by the threads of one process. Recursive, so a
+    // transaction scope can hold it across the operations it groups.
+    std::recursive_mutex& mutex() { return m_mutex; }
+
+    // Nesting-aware transaction: the outermost begin starts an immediate (write-locking)
+    // transaction; the outermost commit or rollback ends it.
+    bool begin();
+    bool commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    std::string lastError() const;
+
+private:
+    SqliteConnection(sqlite3* db, std::filesystem::path file) : m_db(db), m_file(std::move(file)) {}
+
+    sqlite3* m_db;
+    std::filesystem::path m_file;
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_statements;
+    std::recursive_mutex m_mutex;
+    int m_depth = 0;
+    bool m_failed = false;
+};
+
+// Binds, steps and resets one cached statement; the reset happens when the scope ends.
+class SqliteStatement final {
+public:
+    SqliteStatement(SqliteConnection& db, const std::string& sql) : m_stmt(db.statement(sql)) {}
+    ~SqliteStatement() {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool valid() const { return m_stmt != nullptr; }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+    void bind(int i, int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void bind(int i, std::string_view v) {
+        sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int i, const void* data, size_t size) {
+        // A zero-length blob must still be a blob, never NULL, so that comparisons work.
+        static const char kEmpty = 0;
+        sqlite3_bind_blob(m_stmt, i, size ? data : &kEmpty, static_cast<int>(size), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int i, const std::vector<uint8_t>& v) { bindBlob(i, v.data(), v.size()); }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
+
+    int64_t columnInt(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    std::string_view columnText(int i) const {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return p ? std::string_view(p, sqlite3_column_bytes(m_stmt, i)) : std::string_view();
+    }
+    std::vector<uint8_t> columnBlob(int i) const {
+        auto p = static_cast<const uint8_t*>(sqlite3_column_blob(m_stmt, i));
+        return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(m_stmt, i)) : std::vector<uint8_t>();
+    }
+    const uint8_t* columnBlobData(int i) const { return static_cast<const uint8_t*>(sqlite3_column_blob(m_stmt, i)); }
+    int columnBytes(int i) const { return sqlite3_column_bytes(m_stmt, i); }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
+}  // namespace tripora::platform

@@ -1,0 +1,100 @@
+// Several real processes on one device directory at once.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+#include <set>
+
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/testing/TestSupport.h"
+#include "platform/text/Utf.h"
+
+namespace tripora::platform {
+namespace {
+
+using tripora::testing::builtProgram;
+using tripora::testing::ChildProcess;
+using tripora::testing::TempDir;
+
+const std::string kWorker = builtProgram("platform/platform_test_worker").string();
+
+TEST(CrossProcess, ConcurrentWritersLoseNothing) {
+    TempDir dir;
+    constexpr int kWorkers = 4;
+    constexpr int kWrites = 150;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int w = 0; w < kWorkers; ++w) {
+        children.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+            kWorker, "write", dir.path().string(), std::to_string(w), std::to_string(kWrites)}));
+        ASSERT_TRUE(children.back()->started());
+    }
+    for (auto& c : children) EXPECT_EQ(c->wait(), 0);
+
+    std::string error;
+    auto hive = RegistryHive::open(dir.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    RegKey shared;
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Test\\Shared", &shared), RegStatus::Ok);
+    std::vector<RegValue> values;
+    ASSERT_EQ(shared.values(&values), RegStatus::Ok);
+    EXPECT_EQ(values.size(), size_t{kWorkers * kWrites});
+    for (int w = 0; w < kWorkers; ++w) {
+        RegKey own;
+        ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, text::fromUtf8("Software\\Test\\W" + std::to_string(w)), &own),
+                  RegStatus::Ok);
+        ASSERT_EQ(own.values(&values), RegStatus::Ok);
+        ASSERT_EQ(values.size(), size_t{kWrites});
+        for (const auto& v : values) EXPECT_EQ(regString(v.data), v.name);
+    }
+
+    auto store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+    ASSERT_TRUE(store) << error;
+    Database db;
+    ASSERT_TRUE(db.open(store, u"Shared"));
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    std::set<RecordId> ids;
+    Record r;
+    for (auto id = db.seekToIndex(0); id; id = db.seekNext()) {
+        ASSERT_TRUE(db.readCurrent(r));
+        seen.insert({*r.uint32(1), *r.uint32(2)});
+        ids.insert(id);
+    }
+    EXPECT_EQ(seen.size(), size_t{kWorkers * kWrites});
+    EXPECT_EQ(ids.size(), size_t{kWorkers * kWrites});
+}
+
+TEST(CrossProcess, AProcessKilledMidWriteLeavesTheStoreAsItWas) {
+    TempDir dir;
+    {
+        std::string error;
+        auto store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->create(u"Shared", 7, {{PropKind::UInt32, 1, 0}}));
+        Database db;
+        ASSERT_TRUE(db.open(store, u"Shared"));
+        Record r;
+        r.set(1, uint32_t{1});
+        ASSERT_NE(db.write(r, WriteMode::Add), kNoRecord);
+    }
+    ChildProcess child({kWorker, "hold", dir.path().string(), "2000"});
+    std::string line;
+    ASSERT_TRUE(child.readLine(&line));
+    ASSERT_EQ(line, "ready");
+    child.kill(SIGKILL);
+    EXPECT_EQ(child.wait(), -1);
+
+    std::string error;
+    auto store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+    ASSERT_TRUE(store) << error;
+    Database db;
+    ASSERT_TRUE(db.open(store, u"Shared"));
+    EXPECT_EQ(db.recordCount(), 1u);
+    // And the store takes writes again: the dead writer's lock is gone.
+    Record r;
+    r.set(1, uint32_t{2});
+    EXPECT_NE(db.write(r, WriteMode::Add), kNoRecord);
+    EXPECT_EQ(db.recordCount(), 2u);
+}
+
+}  // namespace
+}  // namespace tripora::platform

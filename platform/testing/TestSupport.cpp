@@ -1,0 +1,146 @@
+#include "platform/testing/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/device/DeviceDirectory.h"
+
+extern char** environ;
+
+namespace tripora::testing {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/tripora-test-XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = templ;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+}
+
+ScopedDevice::ScopedDevice() { platform::setDeviceDirectory(m_dir.path()); }
+ScopedDevice::~ScopedDevice() { platform::releaseSharedInDirectory(m_dir.path()); }
+
+std::filesystem::path builtProgram(const std::string& relativePath) {
+    const char* dir = std::getenv("TRIPORA_TEST_BIN_DIR");
+    return std::filesystem::path(dir && *dir ? dir : TRIPORA_BUILD_DIR) / relativePath;
+}
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int inFd, int outFd, int errFd) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (inFd >= 0) dup2(inFd, 0);
+        if (outFd >= 0) dup2(outFd, 1);
+        if (errFd >= 0) dup2(errFd, 2);
+        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        execv(args[0], args.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string readAll(int fd) {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& input) {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+    const pid_t pid = spawn(argv, env, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(in[1]);
+    });
+    ProcessResult result;
+    std::thread errReader([&] { result.err = readAll(err[0]); });
+    result.out = readAll(out[0]);
+    errReader.join();
+    writer.join();
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int out[2];
+    if (pipe(out)) return;
+    m_pid = spawn(argv, env, -1, out[1], -1);
+    close(out[1]);
+    m_out = out[0];
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0 && !m_waited) {
+        ::kill(m_pid, SIGKILL);
+        wait();
+    }
+    if (m_out >= 0) close(m_out);
+}
+
+bool ChildProcess::readLine(std::string* line, int timeoutMs) {
+    while (true) {
+        if (const auto nl = m_buffer.find('\n'); nl != std::string::npos) {
+            *line = m_buffer.substr(0, nl);
+            m_buffer.erase(0, nl + 1);
+            return true;
+        }
+        pollfd p{m_out, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return false;
+        char buf[512];
+        const ssize_t n = read(m_out, buf, sizeof buf);
+        if (n <= 0) return false;
+        m_buffer.append(buf, static_cast<size_t>(n));
+    }
+}
+
+void ChildProcess::kill(int signal) {
+    if (m_pid > 0 && !m_waited) ::kill(m_pid, signal);
+}
+
+int ChildProcess::wait() {
+    if (m_pid <= 0) return -1;
+    if (!m_waited) {
+        waitpid(m_pid, &m_status, 0);
+        m_waited = true;
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+}  // namespace tripora::testing

@@ -1,0 +1,77 @@
+// Helpers for the tests: fresh temporary device directories and real child processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tripora::testing {
+
+// A fresh temporary directory, removed with everything in it when the object goes.
+class TempDir final {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A temporary device directory that is this process's device for the object's lifetime.
+class ScopedDevice final {
+public:
+    ScopedDevice();
+    ~ScopedDevice();
+    const std::filesystem::path& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+};
+
+// Path of an executable built by this project, e.g. "tools/device/tripora-device",
+// below the build directory (or $TRIPORA_TEST_BIN_DIR).
+std::filesystem::path builtProgram(const std::string& relativePath);
+
+struct ProcessResult {
+    int exitCode = -1;   // -1 when killed by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to completion with extra "NAME=value" environment entries and
+// optional standard input.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                         const std::string& input = {});
+
+// A running child process whose standard output can be read line by line.
+class ChildProcess final {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    // Reads one line of the child's output (without the newline); false at its end or
+    // when nothing arrives within the time-out.
+    bool readLine(std::string* line, int timeoutMs = 20000);
+    void kill(int signal);
+    // Waits for the child to end and returns its exit code (-1 after a signal).
+    int wait();
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_buffer;
+    bool m_waited = false;
+    int m_status = 0;
+};
+
+}  // namespace tripora::testing

@@ -1,0 +1,347 @@
+#include "tools/device/DeviceTool.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <variant>
+
+#include "platform/device/DeviceDirectory.h"
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/text/Utf.h"
+
+namespace tripora::tools {
+
+namespace {
+
+using platform::RegStatus;
+
+constexpr int kOk = 0;
+constexpr int kMissing = 1;
+constexpr int kUsage = 2;
+
+const char* const kUsageText =
+    "usage: tripora-device [--device DIR] COMMAND\n"
+    "  reg get KEY VALUE           print a value (DWORD in decimal, string as text, binary as hex)\n"
+    "  reg set KEY VALUE (--dword N | --string TEXT | --binary HEX)\n"
+    "  reg list KEY                subkeys (ending in \\) and values of a key\n"
+    "  reg delete KEY [VALUE]      delete a value, or a key with all below it\n"
+    "  db list                     databases: name, type number, record count\n"
+    "  db dump NAME                records as JSON lines, in the first sort order\n"
+    "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
+    "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
+
+struct Context {
+    std::ostream& out;
+    std::ostream& err;
+
+    int fail(int code, const std::string& message) {
+        err << "tripora-device: " << message << "\n";
+        if (code == kUsage) err << "Try 'tripora-device --help'.\n";
+        return code;
+    }
+};
+
+// Removes a leading root name ("HKEY_LOCAL_MACHINE", "HKLM" and the like, with its backslash).
+bool stripRoot(std::string& path, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const size_t n = std::strlen(name);
+        if (path.size() >= n && strncasecmp(path.c_str(), name, n) == 0 && (path.size() == n || path[n] == '\\')) {
+            path.erase(0, std::min(path.size(), n + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Accepts paths with or without a leading root name; the default root is HKEY_LOCAL_MACHINE.
+std::u16string keyPath(const std::string& arg, platform::RegRoot* root) {
+    std::string path = arg;
+    *root = platform::RegRoot::LocalMachine;
+    if (!stripRoot(path, {"HKEY_LOCAL_MACHINE", "HKLM"}) && stripRoot(path, {"HKEY_CLASSES_ROOT", "HKCR"})) {
+        *root = platform::RegRoot::ClassesRoot;
+    }
+    return text::fromUtf8(path);
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+bool parseHex(const std::string& text, std::vector<uint8_t>* bytes) {
+    if (text.size() % 2) return false;
+    bytes->clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int v = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char c = text[k];
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else return false;
+            v = v * 16 + d;
+        }
+        bytes->push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+// A DWORD from decimal (negative numbers in two's complement) or 0x-prefixed hex.
+bool parseDword(const std::string& text, uint32_t* value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const bool isHex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (!isHex && text[0] == '-') {
+        const long long v = std::strtoll(text.c_str(), &end, 10);
+        if (errno || *end || v < INT32_MIN) return false;
+        *value = static_cast<uint32_t>(static_cast<int32_t>(v));
+        return true;
+    }
+    if (text[0] == '+' || text[0] == ' ') return false;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, isHex ? 16 : 10);
+    if (errno || *end || v > UINT32_MAX) return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::string describe(const platform::RegValue& v) {
+    switch (v.type) {
+        case platform::kRegDword: return std::to_string(platform::regDword(v.data));
+        case platform::kRegString: return text::toUtf8(platform::regString(v.data));
+        default: return hex(v.data);
+    }
+}
+
+std::string typeName(uint32_t type) {
+    switch (type) {
+        case platform::kRegDword: return "dword";
+        case platform::kRegString: return "string";
+        case platform::kRegBinary: return "binary";
+        default: return "type" + std::to_string(type);
+    }
+}
+
+std::string jsonString(std::u16string_view s) {
+    std::string out = "\"";
+    for (char c : text::toUtf8(s)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonValue(const platform::Property& p) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::u16string>) {
+                return jsonString(v);
+            } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+                return "\"" + hex(v) + "\"";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, double>) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.17g", v);
+                return buf;
+            } else {
+                return std::to_string(v);
+            }
+        },
+        p.value);
+}
+
+std::shared_ptr<platform::RegistryHive> openHive(Context& c, int* code) {
+    std::string error;
+    auto hive = platform::RegistryHive::device(&error);
+    if (!hive) *code = c.fail(kUsage, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    return hive;
+}
+
+int regCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.empty()) return c.fail(kUsage, "reg needs a command: get, set, list or delete");
+    const std::string& cmd = a[0];
+    platform::RegRoot root;
+    int code = kOk;
+    if (cmd == "get") {
+        if (a.size() != 3) return c.fail(kUsage, "usage: reg get KEY VALUE");
+        auto hive = openHive(c, &code);
+        if (!hive) return code;
+        platform::RegKey key;
+        const auto path = keyPath(a[1], &root);
+        if (hive->openKey(root, path, &key) != RegStatus::Ok) return c.fail(kMissing, "no key " + a[1]);
+        uint32_t type = 0, size = 0;
+        const auto name = text::fromUtf8(a[2]);
+        if (key.queryValue(name, &type, nullptr, &size) != RegStatus::Ok) {
+            return c.fail(kMissing, "no value '" + a[2] + "' in key " + a[1]);
+        }
+        std::vector<uint8_t> data(size);
+        if (key.queryValue(name, &type, data.data(), &size) != RegStatus::Ok) {
+            return c.fail(kMissing, "value '" + a[2] + "' changed while being read");
+        }
+        data.resize(size);
+        c.out << describe({name, type, data}) << "\n";
+        return kOk;
+    }
+    if (cmd == "set") {
+        if (a.size() != 5) return c.fail(kUsage, "usage: reg set KEY VALUE (--dword N | --string TEXT | --binary HEX)");
+        const auto path = keyPath(a[1], &root);
+        const auto name = text::fromUtf8(a[2]);
+        const std::string& kind = a[3];
+        const std::string& arg = a[4];
+        uint32_t number = 0;
+        std::vector<uint8_t> bytes;
+        if (kind == "--dword") {
+            if (!parseDword(arg, &number)) return c.fail(kUsage, "not a 32-bit number: '" + arg + "'");
+        } else if (kind == "--binary") {
+            if (!parseHex(arg, &bytes)) return c.fail(kUsage, "not an even number of hex digits: '" + arg + "'");
+        } else if (kind != "--string") {
+            return c.fail(kUsage, "unknown value kind '" + kind + "' (use --dword, --string or --binary)");
+        }
+        auto hive = openHive(c, &code);
+        if (!hive) return code;
+        platform::RegKey key;
+        const RegStatus opened = hive->createKey(root, path, &key);
+        if (opened == RegStatus::InvalidArgument) return c.fail(kUsage, "not a valid key path: " + a[1]);
+        if (opened != RegStatus::Ok) return c.fail(kUsage, "cannot create key " + a[1]);
+        RegStatus st;
+        if (kind == "--dword") st = key.setDword(name, number);
+        else if (kind == "--binary") st = key.setBinary(name, bytes);
+        else st = key.setString(name, text::fromUtf8(arg));
+        if (st != RegStatus::Ok) return c.fail(kUsage, "cannot write value '" + a[2] + "'");
+        return kOk;
+    }
+    if (cmd == "list") {
+        if (a.size() != 2) return c.fail(kUsage, "usage: reg list KEY");
+        auto hive = openHive(c, &code);
+        if (!hive) return code;
+        platform::RegKey key;
+        const auto path = keyPath(a[1], &root);
+        if (hive->openKey(root, path, &key) != RegStatus::Ok) {
+            return c.fail(kMissing, "no key " + a[1]);
+        }
+        std::vector<std::u16string> subkeys;
+        std::vector<platform::RegValue> values;
+        if (key.subkeys(&subkeys) != RegStatus::Ok || key.values(&values) != RegStatus::Ok) {
+            return c.fail(kUsage, "cannot read key " + a[1]);
+        }
+        for (const auto& s : subkeys) c.out << text::toUtf8(s) << "\\\n";
+        for (const auto& v : values) {
+            c.out << text::toUtf8(v.name) << "\t" << typeName(v.type) << "\t" << describe(v) << "\n";
+        }
+        return kOk;
+    }
+    if (cmd == "delete") {
+        if (a.size() != 2 && a.size() != 3) return c.fail(kUsage, "usage: reg delete KEY [VALUE]");
+        auto hive = openHive(c, &code);
+        if (!hive) return code;
+        const auto path = keyPath(a[1], &root);
+        if (a.size() == 2) {
+            const RegStatus st = hive->deleteKey(root, path);
+            if (st == RegStatus::NotFound) return c.fail(kMissing, "no key " + a[1]);
+            if (st != RegStatus::Ok) return c.fail(kUsage, "cannot delete key " + a[1]);
+            return kOk;
+        }
+        platform::RegKey key;
+        if (hive->openKey(root, path, &key) != RegStatus::Ok) return c.fail(kMissing, "no key " + a[1]);
+        const RegStatus st = key.deleteValue(text::fromUtf8(a[2]));
+        if (st == RegStatus::NotFound) return c.fail(kMissing, "no value '" + a[2] + "' in key " + a[1]);
+        if (st != RegStatus::Ok) return c.fail(kUsage, "cannot delete value '" + a[2] + "'");
+        return kOk;
+    }
+    return c.fail(kUsage, "unknown reg command '" + cmd + "'");
+}
+
+int dbCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.empty()) return c.fail(kUsage, "db needs a command: list or dump");
+    const bool list = a[0] == "list" && a.size() == 1;
+    const bool dump = a[0] == "dump" && a.size() == 2;
+    if (!list && !dump) return c.fail(kUsage, "usage: db list | db dump NAME");
+    std::string error;
+    auto store = platform::ObjectStore::device(&error);
+    if (!store) return c.fail(kUsage, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    if (list) {
+        for (const auto& info : store->databases()) {
+            c.out << text::toUtf8(info.name) << "\t" << info.type << "\t" << info.records << "\n";
+        }
+        return kOk;
+    }
+    const auto name = text::fromUtf8(a[1]);
+    std::optional<platform::SortSpec> firstSort;
+    for (const auto& info : store->databases()) {
+        if (text::foldCase(info.name) == text::foldCase(name) && !info.sorts.empty()) firstSort = info.sorts[0];
+    }
+    platform::Database db;
+    if (!db.open(store, name, firstSort ? &*firstSort : nullptr)) return c.fail(kMissing, "no database " + a[1]);
+    platform::Record record;
+    for (auto id = db.seekToIndex(0); id != platform::kNoRecord; id = db.seekNext()) {
+        if (!db.readCurrent(record)) continue;
+        c.out << "{\"id\":" << id << ",\"props\":{";
+        bool first = true;
+        for (const auto& p : record.properties()) {
+            c.out << (first ? "" : ",") << "\"" << p.id << "\":" << jsonValue(p);
+            first = false;
+        }
+        c.out << "}}\n";
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Context c{out, err};
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (rest.empty() && (a == "--help" || a == "-h")) {
+            out << kUsageText;
+            return kOk;
+        }
+        if (rest.empty() && a == "--device") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return c.fail(kUsage, "--device needs a directory");
+            platform::setDeviceDirectory(args[++i]);
+        } else if (rest.empty() && a.rfind("--device=", 0) == 0) {
+            platform::setDeviceDirectory(a.substr(9));
+        } else if (rest.empty() && a.size() > 1 && a[0] == '-') {
+            return c.fail(kUsage, "unknown option '" + a + "'");
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.empty()) return c.fail(kUsage, "no command given");
+    const std::vector<std::string> tail(rest.begin() + 1, rest.end());
+    if (rest[0] == "reg") return regCommand(c, tail);
+    if (rest[0] == "db") return dbCommand(c, tail);
+    return c.fail(kUsage, "unknown command '" + rest[0] + "'");
+}
+
+}  // namespace tripora::tools

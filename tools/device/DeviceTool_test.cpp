@@ -1,0 +1,148 @@
+// Runs the real tripora-device program against a temporary device directory.
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/testing/TestSupport.h"
+
+namespace tripora::tools {
+namespace {
+
+using tripora::testing::ProcessResult;
+using tripora::testing::TempDir;
+
+class DeviceToolTest : public ::testing::Test {
+protected:
+    ProcessResult tool(std::vector<std::string> args) {
+        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(), "--device",
+                                   device.path().string()});
+        return tripora::testing::runProcess(args);
+    }
+    TempDir device;
+};
+
+const std::string kOptions = "Software\\Norvane\\Tripora\\Options";
+
+TEST_F(DeviceToolTest, SetsGetsListsAndDeletesValues) {
+    struct Case {
+        std::vector<std::string> set;
+        std::string printed;
+    } cases[] = {
+        {{"Temperature", "--dword", "0"}, "0"},
+        {{"City1", "--dword", "-1"}, "4294967295"},
+        {{"Mask", "--dword", "0x1F"}, "31"},
+        {{"Version\\Letter", "--string", " \t"}, " \t"},
+        {{"Name", "--string", "Z\xc3\xbcrich"}, "Z\xc3\xbcrich"},
+        {{"Smsnc", "--binary", "EA070C00"}, "ea070c00"},
+        {{"Empty", "--binary", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reg", "set", kOptions};
+        args.insert(args.end(), c.set.begin(), c.set.end());
+        auto r = tool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = tool({"reg", "get", "HKEY_LOCAL_MACHINE\\" + kOptions, c.set[0]});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed + "\n");
+    }
+    tool({"reg", "set", kOptions + "\\Sub", "X", "--dword", "1"});
+    auto r = tool({"reg", "list", "software\\norvane\\tripora\\options"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Sub\\\nTemperature\tdword\t0\nCity1\tdword\t4294967295\nMask\tdword\t31\n"
+              "Version\\Letter\tstring\t \t\nName\tstring\tZ\xc3\xbcrich\nSmsnc\tbinary\tea070c00\nEmpty\tbinary\t\n");
+
+    EXPECT_EQ(tool({"reg", "delete", kOptions, "Temperature"}).exitCode, 0);
+    r = tool({"reg", "get", kOptions, "Temperature"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no value 'Temperature'"), std::string::npos) << r.err;
+    EXPECT_EQ(tool({"reg", "delete", "Software\\Norvane"}).exitCode, 0);
+    r = tool({"reg", "get", kOptions, "City1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no key"), std::string::npos) << r.err;
+    EXPECT_EQ(tool({"reg", "list", kOptions}).exitCode, 1);
+    EXPECT_EQ(tool({"reg", "delete", kOptions}).exitCode, 1);
+}
+
+TEST_F(DeviceToolTest, BadInputIsAClearErrorAndChangesNothing) {
+    const std::vector<std::string> bad[] = {
+        {"reg", "set", kOptions, "X", "--dword", "12abc"},
+        {"reg", "set", kOptions, "X", "--dword", "4294967296"},
+        {"reg", "set", kOptions, "X", "--dword", "-2147483649"},
+        {"reg", "set", kOptions, "X", "--dword", ""},
+        {"reg", "set", kOptions, "X", "--binary", "abc"},
+        {"reg", "set", kOptions, "X", "--binary", "zz"},
+        {"reg", "set", kOptions, "X", "--float", "1"},
+        {"reg", "set", "\\Bad\\\\Path", "X", "--dword", "1"},
+        {"reg", "get", kOptions},
+        {"reg", "frobnicate"},
+        {"db", "dump"},
+        {"--verbose", "db", "list"},
+        {"nothing"},
+        {},
+    };
+    for (const auto& args : bad) {
+        const auto r = tool(args);
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_EQ(r.exitCode, 2) << joined;
+        EXPECT_NE(r.err.find("tripora-device: "), std::string::npos) << joined;
+        EXPECT_TRUE(r.out.empty()) << joined;
+    }
+    EXPECT_EQ(tool({"reg", "get", kOptions, "X"}).exitCode, 1);
+}
+
+TEST_F(DeviceToolTest, AnUnusableDeviceDirectoryIsReported) {
+    std::ofstream(device.path() / "file") << "x";
+    const auto r = tripora::testing::runProcess({tripora::testing::builtProgram("tools/device/tripora-device").string(),
+                                                 "--device", (device.path() / "file" / "dev").string(), "db", "list"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot use device"), std::string::npos) << r.err;
+}
+
+TEST_F(DeviceToolTest, TheDeviceComesFromTheEnvironmentWithoutAnOption) {
+    const auto bin = tripora::testing::builtProgram("tools/device/tripora-device").string();
+    auto r = tripora::testing::runProcess({bin, "reg", "set", kOptions, "T", "--dword", "7"},
+                                          {"TRIPORA_DEVICE=" + device.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tool({"reg", "get", kOptions, "T"}).out, "7\n");
+}
+
+TEST_F(DeviceToolTest, ListsAndDumpsDatabasesInSortOrder) {
+    {
+        std::string error;
+        auto store = platform::ObjectStore::open(device.path() / "objectstore.db", &error);
+        ASSERT_TRUE(store) << error;
+        using platform::PropKind;
+        ASSERT_TRUE(store->create(u"TpCity", 101, {{PropKind::String, 201, 0}, {PropKind::String, 202, 0}}));
+        ASSERT_TRUE(store->create(u"TpWeather", 12001, {{PropKind::String, 601, 0}}));
+        platform::Database db;
+        ASSERT_TRUE(db.open(store, u"TpCity"));
+        platform::Record r;
+        r.set(201, std::u16string(u"Tokyo"));
+        r.set(202, std::u16string(u"Japan \"JP\""));
+        r.set(203, uint16_t{235});
+        r.set(204, int16_t{13976});
+        db.write(r, platform::WriteMode::Add);
+        platform::Record ny;
+        ny.set(201, std::u16string(u"New York NY"));
+        ny.set(209, 0.1);
+        ny.set(210, true);
+        ny.set(211, std::vector<uint8_t>{0xEA, 0x07});
+        db.write(ny, platform::WriteMode::Add);
+    }
+    auto r = tool({"db", "list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "TpCity\t101\t2\nTpWeather\t12001\t0\n");
+    r = tool({"db", "dump", "TpCity"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"id\":2,\"props\":{\"201\":\"New York NY\",\"209\":0.10000000000000001,\"210\":true,\"211\":\"ea07\"}}\n"
+              "{\"id\":1,\"props\":{\"201\":\"Tokyo\",\"202\":\"Japan \\\"JP\\\"\",\"203\":235,\"204\":13976}}\n");
+    r = tool({"db", "dump", "TpNothing"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no database TpNothing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tripora::tools
