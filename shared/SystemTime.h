@@ -42,9 +42,4 @@ struct SystemTime {
     bool operator==(const SystemTime&) const = default;
 };
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian), and back.
-int64_t daysFromCivil(int64_t year, unsigned month, unsigned day);
-void civilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day);
-unsigned daysInMonth(int64_t year, unsigned month);
-
 }  // namespace tripora

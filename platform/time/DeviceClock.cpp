@@ -1,0 +1,109 @@
+#include "platform/time/DeviceClock.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/device/DeviceDirectory.h"
+#include "platform/time/Civil.h"
+
+namespace tripora::platform {
+
+namespace {
+constexpr uint16_t kGreenwichIndex = 85;
+}
+
+DeviceClock::DeviceClock(std::filesystem::path deviceDir, std::shared_ptr<const UtcSource> source,
+                         const TimeZoneService* zones)
+    : m_file(std::move(deviceDir) / "clock.conf"), m_source(std::move(source)), m_zones(zones) {}
+
+DeviceClock DeviceClock::forDevice(std::shared_ptr<const UtcSource> source) {
+    return DeviceClock(deviceDirectory(), std::move(source));
+}
+
+DeviceClock::Settings DeviceClock::read() const {
+    Settings s;
+    std::ifstream in(m_file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        char* end = nullptr;
+        const long long v = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end) continue;
+        if (name == "offset") s.offsetSeconds = v;
+        if (name == "zone" && v >= 0 && v <= 0xFFFF) s.zone = static_cast<uint16_t>(v);
+    }
+    return s;
+}
+
+bool DeviceClock::write(const Settings& s, std::string* error) const {
+    if (!ensureWritableDirectory(m_file.parent_path(), error)) return false;
+    // Write beside and rename, so a reader never sees half a file.
+    const auto temp = m_file.string() + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << "offset=" << s.offsetSeconds << "\n";
+        if (s.zone) out << "zone=" << *s.zone << "\n";
+        if (!out.flush()) {
+            if (error) *error = "cannot write " + temp;
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, m_file, ec);
+    if (ec) {
+        if (error) *error = "cannot replace " + m_file.string() + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+int64_t DeviceClock::utcSeconds() const { return floorDiv(m_source->nowMs(), 1000); }
+
+int32_t DeviceClock::biasOf(uint16_t zone, int64_t utc) const { return m_zones->biasAt(zone, utc).value_or(0); }
+
+uint16_t DeviceClock::zoneOf(const Settings& s) const {
+    if (s.zone) return *s.zone;
+    if (const auto host = m_zones->hostZone()) {
+        if (const auto index = m_zones->indexMatching(host->first, host->second, utcSeconds())) return *index;
+    }
+    return kGreenwichIndex;
+}
+
+uint16_t DeviceClock::zoneIndex() const { return zoneOf(read()); }
+
+int32_t DeviceClock::zoneBias() const { return biasOf(zoneIndex(), utcSeconds()); }
+
+int64_t DeviceClock::localSeconds() const {
+    const Settings s = read();
+    const int64_t utc = utcSeconds();
+    return utc - int64_t{biasOf(zoneOf(s), utc)} * 60 + s.offsetSeconds;
+}
+
+bool DeviceClock::setLocalTime(int64_t localSeconds, std::string* error) {
+    Settings s = read();
+    const int64_t utc = utcSeconds();
+    s.zone = zoneOf(s);
+    s.offsetSeconds = localSeconds - (utc - int64_t{biasOf(*s.zone, utc)} * 60);
+    return write(s, error);
+}
+
+bool DeviceClock::setZoneIndex(uint16_t index, std::string* error) {
+    if (!m_zones->hasIndex(index)) {
+        if (error) *error = "no time zone with index " + std::to_string(index);
+        return false;
+    }
+    Settings s = read();
+    const int64_t utc = utcSeconds();
+    const int64_t local = utc - int64_t{biasOf(zoneOf(s), utc)} * 60 + s.offsetSeconds;
+    s.zone = index;
+    s.offsetSeconds = local - (utc - int64_t{biasOf(index, utc)} * 60);
+    return write(s, error);
+}
+
+}  // namespace tripora::platform

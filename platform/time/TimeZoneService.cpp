@@ -1,0 +1,145 @@
+#include "platform/time/TimeZoneService.h"
+
+#include <cstdlib>
+
+#include "platform/time/Civil.h"
+
+namespace tripora::platform {
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+std::filesystem::path databaseDir() {
+    if (const char* dir = std::getenv("TZDIR"); dir && *dir) return dir;
+    return "/usr/share/zoneinfo";
+}
+
+// The relative rule that names the wall-clock instant `local` (seconds) in its year:
+// its weekday's occurrence in the month, 5 when it is the month's last such weekday.
+TransitionRule relativeRuleFor(int64_t local) {
+    const int64_t days = floorDiv(local, kDay);
+    const int64_t rest = local - days * kDay;
+    int64_t year;
+    unsigned month, day;
+    civilFromDays(days, &year, &month, &day);
+    TransitionRule rule;
+    rule.month = static_cast<uint16_t>(month);
+    rule.dayMask = static_cast<uint16_t>(1u << weekdayOfDays(days));
+    rule.occurrence = static_cast<uint16_t>(day + 7 > daysInMonth(year, month) ? 5 : (day - 1) / 7 + 1);
+    rule.hour = static_cast<uint16_t>(rest / 3600);
+    rule.minute = static_cast<uint16_t>(rest / 60 % 60);
+    rule.second = static_cast<uint16_t>(rest % 60);
+    return rule;
+}
+
+}  // namespace
+
+TimeZoneService& TimeZoneService::system() {
+    static TimeZoneService service(databaseDir(), zoneIndexMap());
+    return service;
+}
+
+TimeZoneService::TimeZoneService(std::filesystem::path dir, std::vector<ZoneIndexEntry> map)
+    : m_dir(std::move(dir)), m_map(std::move(map)) {}
+
+bool TimeZoneService::hasIndex(uint16_t index) const { return zoneName(index).has_value(); }
+
+std::vector<uint16_t> TimeZoneService::indices() const {
+    std::vector<uint16_t> out;
+    for (const auto& e : m_map) out.push_back(e.index);
+    return out;
+}
+
+std::optional<std::string> TimeZoneService::zoneName(uint16_t index) const {
+    for (const auto& e : m_map) {
+        if (e.index == index) return std::string(e.zone);
+    }
+    return std::nullopt;
+}
+
+const TzifZone* TimeZoneService::zone(uint16_t index) const {
+    const auto name = zoneName(index);
+    if (!name || name->find("..") != std::string::npos) return nullptr;
+    std::lock_guard lock(m_mutex);
+    auto it = m_zones.find(index);
+    if (it == m_zones.end()) it = m_zones.emplace(index, TzifZone::load((m_dir / *name).string())).first;
+    return it->second ? &*it->second : nullptr;
+}
+
+std::optional<int32_t> TimeZoneService::biasAt(uint16_t index, int64_t utcSeconds) const {
+    const TzifZone* z = zone(index);
+    if (!z) return std::nullopt;
+    return -z->typeAt(utcSeconds).utcOffset / 60;
+}
+
+std::optional<ZoneRule> TimeZoneService::rule(uint16_t index, int64_t year) const {
+    const TzifZone* z = zone(index);
+    if (!z) return std::nullopt;
+    const int64_t start = daysFromCivil(year, 1, 1) * kDay;
+    const int64_t end = daysFromCivil(year + 1, 1, 1) * kDay;
+    const ZoneTransition* toDaylight = nullptr;
+    const ZoneTransition* toStandard = nullptr;
+    const auto transitions = z->transitionsBetween(start, end);
+    for (const auto& t : transitions) {
+        if (t.before.isDaylight == t.after.isDaylight) continue;
+        if (t.after.isDaylight && !toDaylight) toDaylight = &t;
+        if (!t.after.isDaylight && !toStandard) toStandard = &t;
+    }
+    ZoneRule rule;
+    if (!toDaylight || !toStandard) {
+        // No daylight time this year: the offset the year begins with.
+        rule.baseBias = -z->typeAt(start).utcOffset / 60;
+        return rule;
+    }
+    const int32_t standardOffset = toStandard->after.utcOffset;
+    rule.baseBias = -standardOffset / 60;
+    rule.observesDaylight = true;
+    rule.daylightBias = -(toDaylight->after.utcOffset - standardOffset) / 60;
+    // Transitions are given as the wall clock shows them just before the change.
+    rule.daylightDate = relativeRuleFor(toDaylight->utc + toDaylight->before.utcOffset);
+    rule.standardDate = relativeRuleFor(toStandard->utc + toStandard->before.utcOffset);
+    return rule;
+}
+
+std::optional<std::pair<TzifZone, std::string>> TimeZoneService::hostZone() const {
+    std::string name;
+    std::string file = "/etc/localtime";
+    if (const char* tz = std::getenv("TZ"); tz && *tz) {
+        name = tz[0] == ':' ? tz + 1 : tz;
+        file = name.empty() || name[0] == '/' ? name : (m_dir / name).string();
+    } else {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(file, ec);
+        if (!ec) {
+            const std::string t = target.string();
+            const auto at = t.find("zoneinfo/");
+            if (at != std::string::npos) name = t.substr(at + 9);
+        }
+    }
+    auto zone = TzifZone::load(file);
+    if (!zone) return std::nullopt;
+    return std::make_pair(std::move(*zone), name);
+}
+
+std::optional<uint16_t> TimeZoneService::indexMatching(const TzifZone& host, const std::string& hostName,
+                                                       int64_t nowUtc) const {
+    auto sameAllYear = [&](const TzifZone& z) {
+        for (int week = -26; week <= 26; ++week) {
+            const int64_t t = nowUtc + week * 7 * kDay;
+            if (z.typeAt(t).utcOffset != host.typeAt(t).utcOffset) return false;
+        }
+        return true;
+    };
+    for (const auto& e : m_map) {
+        if (hostName == e.zone) {
+            if (const TzifZone* z = zone(e.index); z && sameAllYear(*z)) return e.index;
+        }
+    }
+    for (const auto& e : m_map) {
+        if (const TzifZone* z = zone(e.index); z && sameAllYear(*z)) return e.index;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tripora::platform

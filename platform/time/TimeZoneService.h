@@ -1,0 +1,84 @@
+// The device's time-zone service: zones addressed by the platform's zone indices
+// (0 "GMT-12 Kwajalein" ... 300 "GMT+13 Tonga"), each mapped to a zone of the
+// system's time-zone database. The rule of a zone for a year is derived from that
+// database every time it is asked for, so rules follow database updates.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/time/Tzif.h"
+
+namespace tripora::platform {
+
+// When daylight or standard time begins: an absolute date, or the occurrence-th
+// (5 = last) weekday of a month, at a wall-clock time of day.
+struct TransitionRule {
+    bool absolute = false;
+    uint16_t year = 0;        // absolute rules only
+    uint16_t month = 0;       // 1..12
+    uint16_t day = 0;         // absolute rules only
+    uint16_t occurrence = 0;  // relative rules: 1..5
+    uint16_t dayMask = 0;     // relative rules: one bit, bit 0 = Sunday
+    uint16_t hour = 0, minute = 0, second = 0;
+    bool operator==(const TransitionRule&) const = default;
+};
+
+// A zone's rule for one year, in minutes with the platform's sign (UTC = local + bias).
+struct ZoneRule {
+    int32_t baseBias = 0;
+    bool observesDaylight = false;
+    int32_t standardBias = 0;
+    int32_t daylightBias = 0;
+    TransitionRule standardDate;  // when standard time begins
+    TransitionRule daylightDate;  // when daylight time begins
+};
+
+struct ZoneIndexEntry {
+    uint16_t index;
+    const char* zone;  // name in the time-zone database, e.g. "America/New_York"
+};
+
+class TimeZoneService final {
+public:
+    // The service over the system's database ($TZDIR, else /usr/share/zoneinfo) with
+    // the program's own index map.
+    static TimeZoneService& system();
+
+    TimeZoneService(std::filesystem::path databaseDir, std::vector<ZoneIndexEntry> map);
+
+    bool hasIndex(uint16_t index) const;
+    std::vector<uint16_t> indices() const;
+    std::optional<std::string> zoneName(uint16_t index) const;
+
+    // The rule of the zone for `year`; nullopt for an unknown index or when the
+    // database cannot give the zone.
+    std::optional<ZoneRule> rule(uint16_t index, int64_t year) const;
+    // The zone's exact bias at an instant, straight from the database.
+    std::optional<int32_t> biasAt(uint16_t index, int64_t utcSeconds) const;
+
+    // The index whose zone keeps the same offsets as `host` all year round (preferring
+    // the one mapped to the very same zone name); nullopt when none does.
+    std::optional<uint16_t> indexMatching(const TzifZone& host, const std::string& hostName, int64_t nowUtc) const;
+    // The host's own zone ($TZ, else /etc/localtime) and its name, when readable.
+    std::optional<std::pair<TzifZone, std::string>> hostZone() const;
+
+private:
+    const TzifZone* zone(uint16_t index) const;
+
+    std::filesystem::path m_dir;
+    std::vector<ZoneIndexEntry> m_map;
+    mutable std::mutex m_mutex;
+    mutable std::map<uint16_t, std::optional<TzifZone>> m_zones;
+};
+
+// The program's map of zone indices to database zones.
+const std::vector<ZoneIndexEntry>& zoneIndexMap();
+
+}  // namespace tripora::platform
