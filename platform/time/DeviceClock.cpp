@@ -79,11 +79,13 @@ uint16_t DeviceClock::zoneIndex() const { return zoneOf(read()); }
 
 int32_t DeviceClock::zoneBias() const { return biasOf(zoneIndex(), utcSeconds()); }
 
-int64_t DeviceClock::localSeconds() const {
+DeviceClock::Reading DeviceClock::now() const {
     const Settings s = read();
     const int64_t utc = utcSeconds();
-    return utc - int64_t{biasOf(zoneOf(s), utc)} * 60 + s.offsetSeconds;
+    return {utc, utc - int64_t{biasOf(zoneOf(s), utc)} * 60 + s.offsetSeconds};
 }
+
+int64_t DeviceClock::localSeconds() const { return now().local; }
 
 bool DeviceClock::setLocalTime(int64_t localSeconds, std::string* error) {
     Settings s = read();

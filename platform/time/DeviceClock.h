@@ -23,6 +23,13 @@ public:
     // The clock of this process's device directory.
     static DeviceClock forDevice(std::shared_ptr<const UtcSource> source = defaultUtcSource());
 
+    // UTC and local time read together, as second counts.
+    struct Reading {
+        int64_t utc = 0;
+        int64_t local = 0;
+    };
+    Reading now() const;
+
     int64_t utcMs() const { return m_source->nowMs(); }
     int64_t utcSeconds() const;
     // The device's local wall-clock time as a second count (a civil date-time read

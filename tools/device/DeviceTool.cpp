@@ -12,10 +12,13 @@
 #include <ostream>
 #include <variant>
 
+#include "app/core/TextTableReader.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf.h"
+#include "platform/time/DeviceClock.h"
+#include "shared/ZoneBias.h"
 
 namespace tripora::tools {
 
@@ -35,6 +38,10 @@ const char* const kUsageText =
     "  reg delete KEY [VALUE]      delete a value, or a key with all below it\n"
     "  db list                     databases: name, type number, record count\n"
     "  db dump NAME                records as JSON lines, in the first sort order\n"
+    "  time                        the device's UTC and local time and its zone index\n"
+    "  zone INDEX [--at UTC-TIME]  a zone's name and rule, then its bias in minutes at that instant\n"
+    "  set-time LOCAL-TIME         set the device's local time, e.g. 2027-01-15T07:00:00\n"
+    "  set-zone INDEX              set the device's zone (its local time stays)\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
     "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
 
@@ -315,6 +322,103 @@ int dbCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+std::string isoTime(int64_t seconds, bool utc) {
+    const SystemTime t = SystemTime::fromSeconds(seconds);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u%s", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                  utc ? "Z" : "");
+    return buf;
+}
+
+// The display names of the zone indices, from the program's zone table.
+std::optional<std::string> zoneDisplayName(uint16_t index) {
+    auto reader = TextTableReader::forTable(167, u'\t');
+    std::vector<std::u16string> row;
+    std::optional<std::string> name;
+    readTable(reader, [&](int, const std::u16string& f) { row.push_back(f); }, [&] {
+        if (row.size() >= 2 && row[0] == text::fromUtf8(std::to_string(index))) name = text::toUtf8(row[1]);
+        row.clear();
+    });
+    return name;
+}
+
+bool parseZoneIndex(const std::string& text, uint16_t* index) {
+    uint32_t v;
+    if (text.empty() || text[0] == '-' || !parseDword(text, &v) || v > 0xFFFF || !zoneDisplayName(static_cast<uint16_t>(v))) {
+        return false;
+    }
+    *index = static_cast<uint16_t>(v);
+    return true;
+}
+
+std::string describeTransition(const platform::TransitionRule& r) {
+    char buf[96];
+    if (r.absolute) {
+        std::snprintf(buf, sizeof buf, "on %02u-%02u at %02u:%02u:%02u", r.month, r.day, r.hour, r.minute, r.second);
+    } else {
+        std::snprintf(buf, sizeof buf, "month %u, occurrence %u, weekday mask %u, at %02u:%02u:%02u", r.month,
+                      r.occurrence, r.dayMask, r.hour, r.minute, r.second);
+    }
+    return buf;
+}
+
+int timeCommand(Context& c, const std::vector<std::string>& a) {
+    const std::string& cmd = a[0];
+    auto clock = platform::DeviceClock::forDevice();
+    if (cmd == "time") {
+        if (a.size() != 1) return c.fail(kUsage, "usage: time");
+        const auto now = clock.now();
+        c.out << "utc " << isoTime(now.utc, true) << "\nlocal " << isoTime(now.local, false) << "\nzone "
+              << clock.zoneIndex() << "\n";
+        return kOk;
+    }
+    if (cmd == "zone") {
+        if (a.size() != 2 && !(a.size() == 4 && a[2] == "--at")) return c.fail(kUsage, "usage: zone INDEX [--at UTC-TIME]");
+        uint16_t index;
+        if (!parseZoneIndex(a[1], &index)) return c.fail(kUsage, "no time zone with index '" + a[1] + "'");
+        int64_t utc = clock.utcSeconds();
+        if (a.size() == 4) {
+            const auto at = platform::parseIsoSeconds(a[3]);
+            if (!at) return c.fail(kUsage, "not a time like 2027-01-15T12:00:00Z: '" + a[3] + "'");
+            utc = *at;
+        }
+        const auto& zones = platform::TimeZoneService::system();
+        const SystemTime now = SystemTime::fromSeconds(utc);
+        c.out << *zoneDisplayName(index) << "\nzone " << zones.zoneName(index).value_or("?") << "\n";
+        const auto rule = zones.rule(index, now.year);
+        if (!rule) {
+            return c.fail(kUsage, "the time-zone database has no rule for " + zones.zoneName(index).value_or("?"));
+        }
+        c.out << "base bias " << rule->baseBias << "\n";
+        if (rule->observesDaylight) {
+            c.out << "daylight bias " << rule->daylightBias << ", standard bias " << rule->standardBias << "\n"
+                  << "daylight time " << describeTransition(rule->daylightDate) << "\n"
+                  << "standard time " << describeTransition(rule->standardDate) << "\n";
+        } else {
+            c.out << "no daylight time\n";
+        }
+        int32_t bias = 0;
+        zoneBiasAt(&*rule, now, now.year, &bias);
+        c.out << bias << "\n";
+        return kOk;
+    }
+    if (cmd == "set-time") {
+        if (a.size() != 2) return c.fail(kUsage, "usage: set-time LOCAL-TIME");
+        const auto local = platform::parseIsoSeconds(a[1]);
+        if (!local) return c.fail(kUsage, "not a time like 2027-01-15T07:00:00: '" + a[1] + "'");
+        std::string error;
+        if (!clock.setLocalTime(*local, &error)) return c.fail(kUsage, error);
+        return kOk;
+    }
+    // set-zone
+    if (a.size() != 2) return c.fail(kUsage, "usage: set-zone INDEX");
+    uint16_t index;
+    if (!parseZoneIndex(a[1], &index)) return c.fail(kUsage, "no time zone with index '" + a[1] + "'");
+    std::string error;
+    if (!clock.setZoneIndex(index, &error)) return c.fail(kUsage, error);
+    return kOk;
+}
+
 }  // namespace
 
 int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -341,6 +445,9 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     const std::vector<std::string> tail(rest.begin() + 1, rest.end());
     if (rest[0] == "reg") return regCommand(c, tail);
     if (rest[0] == "db") return dbCommand(c, tail);
+    if (rest[0] == "time" || rest[0] == "zone" || rest[0] == "set-time" || rest[0] == "set-zone") {
+        return timeCommand(c, rest);
+    }
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }
 

@@ -144,5 +144,51 @@ TEST_F(DeviceToolTest, ListsAndDumpsDatabasesInSortOrder) {
     EXPECT_NE(r.err.find("no database TpNothing"), std::string::npos);
 }
 
+std::string lastLine(const std::string& out) {
+    const std::string trimmed = out.substr(0, out.find_last_not_of('\n') + 1);
+    return trimmed.substr(trimmed.rfind('\n') + 1);
+}
+
+TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
+    struct Case {
+        std::string index, at, firstLine;
+        int bias;
+    } cases[] = {
+        {"35", "2027-01-15T12:00:00Z", "GMT-05 Eastern US", 300},
+        {"35", "2027-07-15T12:00:00Z", "GMT-05 Eastern US", 240},
+        {"235", "2027-07-15T12:00:00Z", "GMT+09 Tokyo,Osaka", -540},
+        {"255", "2027-01-15T12:00:00Z", "GMT+10 Sydney", -660},
+        {"190", "2027-01-15T12:00:00Z", "GMT+05:30 New Delhi", -330},
+    };
+    for (const auto& c : cases) {
+        const auto r = tool({"zone", c.index, "--at", c.at});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.firstLine);
+        EXPECT_EQ(lastLine(r.out), std::to_string(c.bias)) << r.out;
+    }
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"zone", "36"},
+                                                                  {"zone", "-1"},
+                                                                  {"zone", "35", "--at", "noon"},
+                                                                  {"set-zone", "999"},
+                                                                  {"set-time", "2027-13-01T00:00:00"},
+                                                                  {"set-time"}}) {
+        const auto r = tool(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad[0];
+        EXPECT_FALSE(r.err.empty());
+    }
+
+    const std::vector<std::string> fake = {"TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"};
+    const auto bin = tripora::testing::builtProgram("tools/device/tripora-device").string();
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {bin, "--device", device.path().string()});
+        return tripora::testing::runProcess(args, fake);
+    };
+    ASSERT_EQ(run({"set-zone", "35"}).exitCode, 0);
+    ASSERT_EQ(run({"set-time", "2027-01-15T07:30:00"}).exitCode, 0);
+    EXPECT_EQ(run({"time"}).out, "utc 2027-01-15T12:00:00Z\nlocal 2027-01-15T07:30:00\nzone 35\n");
+    ASSERT_EQ(run({"set-zone", "85"}).exitCode, 0);  // the local time stays
+    EXPECT_EQ(run({"time"}).out, "utc 2027-01-15T12:00:00Z\nlocal 2027-01-15T07:30:00\nzone 85\n");
+}
+
 }  // namespace
 }  // namespace tripora::tools

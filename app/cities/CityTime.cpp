@@ -1,0 +1,69 @@
+#include "app/cities/CityTime.h"
+
+#include <cstdlib>
+
+#include "app/core/SettingsKey.h"
+#include "shared/ZoneBias.h"
+
+namespace tripora {
+
+int32_t deviceBias(const platform::DeviceClock::Reading& now) {
+    const auto minutes = static_cast<int32_t>(std::llabs(now.utc - now.local) / 60);
+    return now.local > now.utc ? -minutes : minutes;
+}
+
+SystemTime cityLocalTime(const platform::DeviceClock& clock, int32_t homeBias, int32_t cityBias) {
+    const auto now = clock.now();
+    return SystemTime::fromSeconds(now.utc - int64_t{deviceBias(now)} * 60 + (int64_t{homeBias} - cityBias) * 60);
+}
+
+SystemTime homeLocalTimeForAlarm(const platform::DeviceClock& clock) {
+    int32_t homeBias = 0;
+    SettingsKey(kHomeBiasKey).readNumber(kHomeBiasKey, &homeBias, 0);
+    return SystemTime::fromSeconds(clock.utcSeconds() - int64_t{homeBias} * 60);
+}
+
+std::optional<int32_t> zoneBiasNow(const platform::DeviceClock& clock, const platform::TimeZoneService& zones,
+                                   uint16_t zoneIndex) {
+    const auto now = clock.now();
+    const SystemTime local = SystemTime::fromSeconds(now.local);
+    const auto rule = zones.rule(zoneIndex, local.year);
+    int32_t bias = 0;
+    if (!rule || !zoneBiasAt(&*rule, SystemTime::fromSeconds(now.utc), local.year, &bias)) return std::nullopt;
+    return bias;
+}
+
+void ClockBiases::setZone(int slot, std::optional<uint16_t> zoneIndex) {
+    m_zone[slot] = zoneIndex;
+    m_refresh = true;
+}
+
+bool ClockBiases::tick() {
+    if (!m_refresh && SystemTime::fromSeconds(m_clock.utcSeconds()).second != 0) return false;
+    recompute();
+    return true;
+}
+
+void ClockBiases::recompute() {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!m_zone[slot]) continue;
+        if (const auto bias = zoneBiasNow(m_clock, m_zones, *m_zone[slot])) m_bias[slot] = *bias;
+    }
+    SettingsKey(kHomeBiasKey).writeNumber(kHomeBiasKey, m_bias[0]);
+    m_refresh = false;
+}
+
+bool setDeviceToHomeCity(platform::DeviceClock& clock, ClockBiases& biases, uint16_t homeZoneIndex) {
+    // The new home city's time, seen from the old home: the device clock still shows the
+    // old home city's time until it is set. Without a home city yet, the device's clock
+    // stands for itself.
+    const int32_t oldHomeBias = biases.hasZone(0) ? biases.bias(0) : deviceBias(clock.now());
+    biases.setZone(0, homeZoneIndex);
+    biases.recompute();
+    const SystemTime homeTime = cityLocalTime(clock, oldHomeBias, biases.bias(0));
+    const auto seconds = homeTime.toSeconds();
+    if (!seconds || !clock.setLocalTime(*seconds)) return false;
+    return clock.setZoneIndex(homeZoneIndex);
+}
+
+}  // namespace tripora
