@@ -1,6 +1,10 @@
 #include "app/core/TextTableReader.h"
 
+#include <cstdlib>
+
 #include "app/resources/Resources.h"
+#include "platform/text/CNumbers.h"
+#include "platform/text/Utf.h"
 
 namespace tripora {
 
@@ -62,6 +66,15 @@ bool TextTableReader::nextLine() {
     if (m_position >= m_length) return false;
     extract();
     return true;
+}
+
+int32_t fieldToInt(const std::u16string& field) {
+    const std::string narrow = text::narrowLatin1(field.substr(0, 64));
+    return static_cast<int32_t>(std::strtol(narrow.c_str(), nullptr, 10));
+}
+
+double fieldToDouble(const std::u16string& field) {
+    return text::parseCDouble(text::narrowLatin1(field.substr(0, 64))).value_or(0.0);
 }
 
 void readTable(TextTableReader& reader, const std::function<void(int, const std::u16string&)>& onField,

@@ -9,6 +9,7 @@
 //  - a last line without its line separator loses its last field.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ private:
 // onField with its index (0, 1, ...), then onLine completes the line. Lines with an
 // empty field end at that field, as the reader does. An empty text (a table the
 // program does not have) passes nothing.
+// A field read as the C library's atoi and wcstod read it (leading blanks skipped,
+// trailing text ignored, 0 when no number starts the field).
+int32_t fieldToInt(const std::u16string& field);
+double fieldToDouble(const std::u16string& field);
+
 void readTable(TextTableReader& reader, const std::function<void(int index, const std::u16string& field)>& onField,
                const std::function<void()>& onLine);
 

@@ -107,6 +107,7 @@ public:
     bool isOpen() const { return m_store != nullptr; }
 
     uint32_t type() const { return m_type; }
+    ObjectStore* store() const { return m_store.get(); }
     // Removes the open database with all its records and closes the handle.
     bool deleteDatabase();
 

@@ -12,13 +12,18 @@
 #include <ostream>
 #include <variant>
 
+#include "app/core/CTriporaDoc.h"
 #include "app/core/TextTableReader.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf.h"
 #include "platform/time/DeviceClock.h"
+#include "shared/CurrencyStore.h"
+#include "shared/WeatherStore.h"
 #include "shared/ZoneBias.h"
+
+#include <fstream>
 
 namespace tripora::tools {
 
@@ -42,6 +47,9 @@ const char* const kUsageText =
     "  zone INDEX [--at UTC-TIME]  a zone's name and rule, then its bias in minutes at that instant\n"
     "  set-time LOCAL-TIME         set the device's local time, e.g. 2027-01-15T07:00:00\n"
     "  set-zone INDEX              set the device's zone (its local time stays)\n"
+    "  init                        first start of the program's stores and version values\n"
+    "  apply-feed FILE             apply a forecast feed, today taken from the device clock\n"
+    "  apply-rates FILE            merge a rates file into the currencies\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
     "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
 
@@ -419,6 +427,63 @@ int timeCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+constexpr size_t kMaxInputFile = 64 << 20;
+
+bool readInputFile(const std::string& path, std::string* bytes, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes->assign(kMaxInputFile + 1, '\0');
+    in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    if (in.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(in.gcount()));
+    if (bytes->size() > kMaxInputFile) {
+        *error = path + " is larger than " + std::to_string(kMaxInputFile >> 20) + " MB";
+        return false;
+    }
+    return true;
+}
+
+int storeCommand(Context& c, const std::vector<std::string>& a) {
+    std::string error;
+    auto store = platform::ObjectStore::device(&error);
+    if (!store || !platform::RegistryHive::device(&error)) {
+        return c.fail(kUsage, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    }
+    if (a[0] == "init") {
+        if (a.size() != 1) return c.fail(kUsage, "usage: init");
+        CTriporaDoc doc(store);
+        doc.onNewDocument();
+        const auto& s = doc.seeded();
+        if (s.upgraded) c.out << "upgraded from an older version\n";
+        c.out << "cities added " << s.cities << "\ncurrencies added " << s.currencies << "\npacking items added "
+              << s.packingItems << "\n";
+        return kOk;
+    }
+    if (a.size() != 2) return c.fail(kUsage, "usage: " + a[0] + " FILE");
+    std::string bytes;
+    if (!readInputFile(a[1], &bytes, &error)) return c.fail(kUsage, error);
+    if (a[0] == "apply-feed") {
+        // Applying never creates the forecast database: it only refreshes what exists.
+        WeatherStore weather(store, false);
+        const auto today = SystemTime::fromSeconds(platform::DeviceClock::forDevice().localSeconds());
+        const FeedResult r = applyForecastFeed(weather, bytes, today);
+        c.out << "records refreshed " << r.refreshed << "\nlines for unknown cities " << r.unknown
+              << "\nlines not applied " << r.failed << "\n";
+        return kOk;
+    }
+    CurrencyStore currencies(store, false);
+    const RatesResult r = applyRatesFile(currencies, bytes);
+    c.out << "rates updated " << r.updated << "\nlines for unknown currencies " << r.unknown
+          << "\nlines with a rate that is not a number " << r.rejected << "\n";
+    return kOk;
+}
+
 }  // namespace
 
 int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -448,6 +513,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (rest[0] == "time" || rest[0] == "zone" || rest[0] == "set-time" || rest[0] == "set-zone") {
         return timeCommand(c, rest);
     }
+    if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }
 

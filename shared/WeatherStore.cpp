@@ -1,0 +1,199 @@
+#include "shared/WeatherStore.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text/Utf.h"
+
+namespace tripora {
+
+namespace {
+
+using platform::Record;
+
+template <typename T>
+std::vector<uint8_t> packArray(const std::array<T, 5>& values) {
+    std::vector<uint8_t> out(10);
+    for (int i = 0; i < 5; ++i) {
+        const auto v = static_cast<uint16_t>(values[i]);
+        out[2 * i] = static_cast<uint8_t>(v);
+        out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return out;
+}
+
+template <typename T>
+bool unpackArray(const std::optional<std::vector<uint8_t>>& blob, std::array<T, 5>* values) {
+    if (!blob || blob->size() != 10) return false;
+    for (int i = 0; i < 5; ++i) (*values)[i] = static_cast<T>((*blob)[2 * i] | ((*blob)[2 * i + 1] << 8));
+    return true;
+}
+
+// The C library's atoi, on a field that ends at its length rather than at a NUL.
+int32_t atoiField(std::string_view field) {
+    char buf[32];
+    const size_t n = std::min(field.size(), sizeof buf - 1);
+    std::memcpy(buf, field.data(), n);
+    buf[n] = '\0';
+    return static_cast<int32_t>(std::strtol(buf, nullptr, 10));
+}
+
+// Fields of a feed line: each runs to the next '|' or the end of the text, and the
+// reader steps over it and exactly one separator.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view text) : m_text(text) {}
+    std::optional<std::string_view> next() {
+        if (m_pos >= m_text.size()) return std::nullopt;
+        const size_t bar = m_text.find('|', m_pos);
+        const size_t end = bar == std::string_view::npos ? m_text.size() : bar;
+        const std::string_view field = m_text.substr(m_pos, end - m_pos);
+        m_pos = end + 1;
+        return field;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_pos = 0;
+};
+
+constexpr std::string_view kDayNames = "SUNMONTUEWEDTHUFRISAT";
+
+}  // namespace
+
+void WeatherRecord::reset() {
+    m_cityCode.clear();
+    m_date.fill(0);
+    m_conditions.fill(0);
+    m_lows.fill(0);
+    m_highs.fill(0);
+}
+
+Record WeatherRecord::toRecord() const {
+    Record r;
+    r.set(kPropCityCode, m_cityCode);
+    r.set(kPropForecastDate, std::vector<uint8_t>(m_date.begin(), m_date.end()));
+    r.set(kPropConditions, packArray(m_conditions));
+    r.set(kPropLowTemps, packArray(m_lows));
+    r.set(kPropHighTemps, packArray(m_highs));
+    return r;
+}
+
+bool WeatherRecord::fromRecord(const Record& record) {
+    reset();
+    bool ok = true;
+    if (auto code = record.string(kPropCityCode)) m_cityCode = *code;
+    else ok = false;
+    const auto date = record.blob(kPropForecastDate);
+    if (date && date->size() == 16) std::memcpy(m_date.data(), date->data(), 16);
+    else ok = false;
+    ok = unpackArray(record.blob(kPropConditions), &m_conditions) && ok;
+    ok = unpackArray(record.blob(kPropLowTemps), &m_lows) && ok;
+    ok = unpackArray(record.blob(kPropHighTemps), &m_highs) && ok;
+    return ok;
+}
+
+WeatherStore::WeatherStore(std::shared_ptr<platform::ObjectStore> store, bool createIfMissing)
+    : m_store(std::move(store)) {
+    if (!m_store) return;
+    const platform::SortSpec byCode{platform::PropKind::String, kPropCityCode, 0};
+    if (createIfMissing && !m_store->exists(kWeatherDatabase)) {
+        m_store->create(kWeatherDatabase, kWeatherDatabaseType, {byCode});
+    }
+    m_db.open(m_store, kWeatherDatabase, &byCode);
+}
+
+std::optional<WeatherRecord> WeatherStore::find(std::u16string_view cityCode) {
+    if (!m_db.isOpen()) return std::nullopt;
+    if (m_db.seekValueFirst({kPropCityCode, std::u16string(cityCode)}) == platform::kNoRecord) return std::nullopt;
+    Record r;
+    if (!m_db.readCurrent(r)) return std::nullopt;
+    WeatherRecord w;
+    w.fromRecord(r);
+    return w;
+}
+
+platform::RecordId WeatherStore::add(const WeatherRecord& record) {
+    return m_db.write(record.toRecord(), platform::WriteMode::Add);
+}
+
+bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord& record) {
+    FieldReader fields(line);
+    const auto code = fields.next();
+    if (!code) return false;
+    record.setCityCode(text::widenLatin1(code->substr(0, kMaxCityCodeLength)));
+    std::array<uint16_t, 5> conditions{};
+    std::array<int16_t, 5> lows{}, highs{};
+    for (int day = 0; day < 5; ++day) {
+        const auto name = fields.next();
+        const auto high = fields.next();
+        const auto low = fields.next();
+        const auto condition = fields.next();
+        if (!condition) return false;
+        if (day == 0) {
+            // The first day's name fixes the date of day 1.
+            const size_t at = kDayNames.find(*name);
+            const int weekday = at == std::string_view::npos ? 0 : static_cast<int>(at / 3);
+            if (weekday == (today.dayOfWeek + 6) % 7) record.setForecastDate(today.addDays(-1));
+            else if (weekday == (today.dayOfWeek + 1) % 7) record.setForecastDate(today.addDays(1));
+        }
+        highs[day] = !high->empty() && (*high)[0] == '*' ? kHighNotGiven : static_cast<int16_t>(atoiField(*high));
+        lows[day] = static_cast<int16_t>(atoiField(*low));
+        conditions[day] = static_cast<uint16_t>(atoiField(*condition));
+    }
+    record.setHighs(highs);
+    record.setLows(lows);
+    record.setConditions(conditions);
+    return true;
+}
+
+FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today) {
+    FeedResult result;
+    feed = feed.substr(0, feed.find('\0'));
+    if (!store.isOpen() || store.recordCount() == 0) return result;
+    auto& db = store.database();
+    SystemTime day = today;
+    day.hour = day.minute = day.second = day.milliseconds = 0;
+
+    size_t start = feed.find('\n');
+    if (start == std::string_view::npos) return result;
+    ++start;
+    platform::ObjectStore::Transaction tx(*db.store());
+    Record record;
+    while (start < feed.size()) {
+        const size_t lineEnd = feed.find('\n', start);
+        // A field may run past the line's end (the parser finds lines and fields apart),
+        // so the line is handed over with the rest of the text.
+        const std::string_view rest = feed.substr(start);
+        const auto code = FieldReader(rest).next();
+        // A code too long for the parser's buffer can name no record.
+        if (code->size() > kMaxCityCodeLength ||
+            db.seekValueFirst({kPropCityCode, text::widenLatin1(*code)}) == platform::kNoRecord) {
+            ++result.unknown;
+        } else if (db.readCurrent(record)) {
+            WeatherRecord w;
+            w.fromRecord(record);
+            w.setForecastDate(day);
+            if (parseFeedLine(rest, day, w) && db.write(w.toRecord(), platform::WriteMode::Replace)) {
+                ++result.refreshed;
+            } else {
+                ++result.failed;
+            }
+        }
+        if (lineEnd == std::string_view::npos) break;
+        start = lineEnd + 1;
+    }
+    if (!tx.commit()) return FeedResult{};
+    return result;
+}
+
+std::optional<int> forecastAge(const WeatherRecord& record, const SystemTime& cityLocalTime) {
+    const SystemTime date = record.forecastDate();
+    const auto from = date.toSeconds();
+    const auto to = cityLocalTime.toSeconds();
+    if (!from || !to) return std::nullopt;
+    return static_cast<int>(std::trunc(static_cast<double>(*to - *from) / 86400.0));
+}
+
+}  // namespace tripora
