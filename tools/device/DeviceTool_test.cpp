@@ -144,6 +144,50 @@ TEST_F(DeviceToolTest, ListsAndDumpsDatabasesInSortOrder) {
     EXPECT_NE(r.err.find("no database TpNothing"), std::string::npos);
 }
 
+TEST_F(DeviceToolTest, InitAndApplyingFeedsAndRates) {
+    auto r = tool({"init"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "cities added 257\ncurrencies added 162\npacking items added 166\n");
+    r = tool({"init"});
+    EXPECT_EQ(r.out, "cities added 0\ncurrencies added 0\npacking items added 0\n");
+    EXPECT_EQ(tool({"db", "list"}).out,
+              "TpCity\t101\t257\nTpCurrency\t12002\t162\nTpPackingList\t101\t166\nTpPackingListCategory\t101\t8\n"
+              "TpWeather\t12001\t257\n");
+
+    const auto feed = device.path() / "norvane.fcs";
+    std::ofstream(feed) << "header\nUSNY0996|FRI|40|30|1|SAT|41|31|2|SUN|42|32|3|MON|43|33|4|TUE|44|34|5|\n"
+                           "NOPE0000|FRI|1|1|1|SAT|1|1|1|SUN|1|1|1|MON|1|1|1|TUE|1|1|1|\nUKXX0085|FRI|1\n";
+    const auto bin = tripora::testing::builtProgram("tools/device/tripora-device").string();
+    r = tripora::testing::runProcess({bin, "--device", device.path().string(), "apply-feed", feed.string()},
+                                     {"TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z", "TZ=UTC"});  // a Friday
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "records refreshed 1\nlines for unknown cities 1\nlines not applied 1\n");
+    const auto dump = tool({"db", "dump", "TpWeather"}).out;
+    EXPECT_NE(dump.find("\"601\":\"USNY0996\",\"602\":\"eb07010005000f00"), std::string::npos);
+
+    const auto rates = device.path() / "currency.dat";
+    std::ofstream(rates) << "USD,1.25\r\nXXX,2\r\nJPY,abc\r\n";
+    r = tool({"apply-rates", rates.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "rates updated 1\nlines for unknown currencies 1\nlines with a rate that is not a number 1\n");
+
+    for (const char* command : {"apply-feed", "apply-rates"}) {
+        r = tool({command, (device.path() / "missing.dat").string()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    }
+    // A huge file of noise is refused or ignored, never a crash.
+    const auto big = device.path() / "big.dat";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 50; ++i) out << chunk;
+    }
+    r = tool({"apply-feed", big.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "records refreshed 0\nlines for unknown cities 0\nlines not applied 0\n");
+}
+
 std::string lastLine(const std::string& out) {
     const std::string trimmed = out.substr(0, out.find_last_not_of('\n') + 1);
     return trimmed.substr(trimmed.rfind('\n') + 1);
