@@ -24,7 +24,8 @@ std::vector<uint8_t> packArray(const std::array<T, 5>& values) {
 }
 
 template <typename T>
-bool unpackArray(const std::optional<std::vector<uint8_t>>& blob, std::array<T, 5>* values) {
+bool unpackArray(const platform::Property* property, std::array<T, 5>* values) {
+    const auto* blob = property ? std::get_if<std::vector<uint8_t>>(&property->value) : nullptr;
     if (!blob || blob->size() != 10) return false;
     for (int i = 0; i < 5; ++i) (*values)[i] = static_cast<T>((*blob)[2 * i] | ((*blob)[2 * i + 1] << 8));
     return true;
@@ -72,25 +73,31 @@ void WeatherRecord::reset() {
 
 Record WeatherRecord::toRecord() const {
     Record r;
+    storeInto(r);
+    return r;
+}
+
+void WeatherRecord::storeInto(Record& r) const {
     r.set(kPropCityCode, m_cityCode);
     r.set(kPropForecastDate, std::vector<uint8_t>(m_date.begin(), m_date.end()));
     r.set(kPropConditions, packArray(m_conditions));
     r.set(kPropLowTemps, packArray(m_lows));
     r.set(kPropHighTemps, packArray(m_highs));
-    return r;
 }
 
 bool WeatherRecord::fromRecord(const Record& record) {
     reset();
     bool ok = true;
-    if (auto code = record.string(kPropCityCode)) m_cityCode = *code;
+    const platform::Property* code = record.find(kPropCityCode);
+    if (const auto* text = code ? std::get_if<std::u16string>(&code->value) : nullptr) m_cityCode = *text;
     else ok = false;
-    const auto date = record.blob(kPropForecastDate);
-    if (date && date->size() == 16) std::memcpy(m_date.data(), date->data(), 16);
+    const platform::Property* date = record.find(kPropForecastDate);
+    const auto* bytes = date ? std::get_if<std::vector<uint8_t>>(&date->value) : nullptr;
+    if (bytes && bytes->size() == 16) std::memcpy(m_date.data(), bytes->data(), 16);
     else ok = false;
-    ok = unpackArray(record.blob(kPropConditions), &m_conditions) && ok;
-    ok = unpackArray(record.blob(kPropLowTemps), &m_lows) && ok;
-    ok = unpackArray(record.blob(kPropHighTemps), &m_highs) && ok;
+    ok = unpackArray(record.find(kPropConditions), &m_conditions) && ok;
+    ok = unpackArray(record.find(kPropLowTemps), &m_lows) && ok;
+    ok = unpackArray(record.find(kPropHighTemps), &m_highs) && ok;
     return ok;
 }
 
@@ -175,11 +182,12 @@ FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const S
             WeatherRecord w;
             w.fromRecord(record);
             w.setForecastDate(day);
-            if (parseFeedLine(rest, day, w) && db.write(w.toRecord(), platform::WriteMode::Replace)) {
-                ++result.refreshed;
-            } else {
-                ++result.failed;
+            bool written = false;
+            if (parseFeedLine(rest, day, w)) {
+                w.storeInto(record);
+                written = db.write(record, platform::WriteMode::Replace) != platform::kNoRecord;
             }
+            ++(written ? result.refreshed : result.failed);
         }
         if (lineEnd == std::string_view::npos) break;
         start = lineEnd + 1;

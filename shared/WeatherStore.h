@@ -51,6 +51,8 @@ public:
 
     // The stored form: properties 601 to 605 in this order.
     platform::Record toRecord() const;
+    // Sets the five properties of an existing record in place.
+    void storeInto(platform::Record& record) const;
     // False when a property is missing or has the wrong size; missing parts read as zero.
     bool fromRecord(const platform::Record& record);
 

@@ -38,9 +38,13 @@ bool CTriporaDoc::onNewDocument() {
     m_seeded = {};
     upgradeStep();
     writeMissingVersionValues();
+    if (!m_store) return true;
+    // One transaction for the whole first start: a start cut short seeds again next time.
+    platform::ObjectStore::Transaction tx(*m_store);
     m_seeded.cities = CityStore::seedIfMissing(m_store);
     m_seeded.currencies = seedCurrenciesIfMissing(m_store);
     m_seeded.packingItems = seedPackingList(m_store);
+    if (!tx.commit()) m_seeded = {};
     return true;
 }
 

@@ -46,6 +46,12 @@ void putOrderedDouble(std::vector<uint8_t>& out, double d) {
     for (int i = 7; i >= 0; --i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
+// Copies a blob column into a buffer that keeps its capacity from row to row.
+void assignBlob(const SqliteStatement& q, int column, std::vector<uint8_t>* out) {
+    const uint8_t* p = q.columnBlobData(column);
+    out->assign(p, p + (p ? q.columnBytes(column) : 0));
+}
+
 bool sameValue(const Property* stored, const Property& wanted) {
     return stored && stored->value == wanted.value;
 }
@@ -197,16 +203,21 @@ bool Database::open(std::shared_ptr<ObjectStore> store, std::u16string_view name
     m_type = static_cast<uint32_t>(q.columnInt(1));
     m_sorts = std::move(sorts);
     m_sortSlot = slot;
-    m_current = kNoRecord;
-    m_positioned = false;
     return true;
 }
 
 void Database::close() {
     m_store.reset();
     m_dbId = 0;
+    m_statements.fill(nullptr);
     m_current = kNoRecord;
     m_positioned = false;
+    forgetRow();
+}
+
+void Database::forgetRow() {
+    m_rowId = kNoRecord;
+    m_rowChanges = -1;
 }
 
 bool Database::deleteDatabase() {
@@ -220,15 +231,6 @@ bool Database::deleteDatabase() {
     return ok;
 }
 
-uint32_t Database::recordCount() {
-    if (!m_store) return 0;
-    auto& db = *m_store->m_db;
-    std::lock_guard lock(db.mutex());
-    SqliteStatement q(db, "SELECT count(*) FROM os_records WHERE db = ?1");
-    q.bind(1, m_dbId);
-    return q.step() == SQLITE_ROW ? static_cast<uint32_t>(q.columnInt(0)) : 0;
-}
-
 // The indexed column that seeks order by. Without a sort property, records come in id
 // order: a database with fewer than two sort properties has an always-empty key
 // column whose (db, key, id) index gives exactly that order; only a database with two
@@ -239,45 +241,87 @@ std::string Database::orderColumn() const {
     return "x''";
 }
 
-// Runs one positioning query. `whereClause` may use ?2 (a key), ?3 (a record id),
-// ?4 (an offset) and ?5 (a value's key); the first row in the open order becomes current.
-RecordId Database::moveTo(const char* whereClause, const std::vector<uint8_t>* key, RecordId after, uint32_t offset,
-                          const std::vector<uint8_t>* value) {
+sqlite3_stmt* Database::statement(Query query) {
+    if (m_statements[query]) return m_statements[query];
+    const std::string col = orderColumn();
+    const bool byId = col == "x''";
+    // Positioning queries: ?1 the database, ?2 and ?3 the position's key and id, ?4 an
+    // offset, ?5 a value's key. They return the row with its keys and properties.
+    const std::string select = "SELECT id, k1, k2, props FROM os_records WHERE db = ?1";
+    const std::string order = byId ? " ORDER BY id LIMIT 1" : " ORDER BY " + col + ", id LIMIT 1";
+    const std::string after = byId ? " AND id > ?3" : " AND (" + col + ", id) > (?2, ?3)";
+    std::string sql;
+    switch (query) {
+        case kIndex: sql = select + order + " OFFSET ?4"; break;
+        case kNext: sql = select + after + order; break;
+        case kRecord: sql = select + " AND id = ?3"; break;
+        case kValueFirst: sql = select + " AND " + col + " = ?5" + order; break;
+        case kValueNext: sql = select + " AND " + col + " = ?5" + after + order; break;
+        case kRead: sql = "SELECT props, k1, k2 FROM os_records WHERE id = ?1 AND db = ?2"; break;
+        case kUpdate: sql = "UPDATE os_records SET k1 = ?1, k2 = ?2, props = ?3 WHERE id = ?4 AND db = ?5"; break;
+        case kUpdateProps:
+            sql = "UPDATE os_records SET props = ?3 WHERE id = ?4 AND db = ?5 AND k1 = ?1 AND k2 = ?2";
+            break;
+        case kInsert: sql = "INSERT INTO os_records(db, k1, k2, props) VALUES(?1, ?2, ?3, ?4)"; break;
+        case kDelete: sql = "DELETE FROM os_records WHERE id = ?1 AND db = ?2"; break;
+        case kCount: sql = "SELECT count(*) FROM os_records WHERE db = ?1"; break;
+        case kQueryCount: break;
+    }
+    m_statements[query] = m_store->m_db->statement(sql);
+    return m_statements[query];
+}
+
+uint32_t Database::recordCount() {
+    if (!m_store) return 0;
+    std::lock_guard lock(m_store->m_db->mutex());
+    SqliteStatement q(statement(kCount));
+    q.bind(1, m_dbId);
+    return q.step() == SQLITE_ROW ? static_cast<uint32_t>(q.columnInt(0)) : 0;
+}
+
+// Runs one positioning query; the row it finds becomes current.
+RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_t>* value, RecordId id) {
     if (!m_store) return kNoRecord;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
-    const std::string col = orderColumn();
-    std::string where = whereClause;
-    for (size_t p; (p = where.find("$K")) != std::string::npos;) where.replace(p, 2, col);
-    const std::string order = col == "x''" ? " ORDER BY id" : " ORDER BY " + col + ", id";
-    SqliteStatement q(db, "SELECT id, " + col + " FROM os_records WHERE db = ?1" + where + order +
-                              " LIMIT 1 OFFSET ?4");
+    SqliteStatement q(statement(query));
     q.bind(1, m_dbId);
-    if (key) q.bindBlob(2, *key);
-    q.bind(3, static_cast<int64_t>(after));
-    q.bind(4, static_cast<int64_t>(offset));
+    if (query == kNext || query == kValueNext) {
+        q.bindBlob(2, m_positionKey);
+        q.bind(3, static_cast<int64_t>(m_positionId));
+    }
+    if (query == kRecord) q.bind(3, static_cast<int64_t>(id));
+    if (query == kIndex) q.bind(4, static_cast<int64_t>(offset));
     if (value) q.bindBlob(5, *value);
     if (q.step() != SQLITE_ROW) return kNoRecord;
     m_current = static_cast<RecordId>(q.columnInt(0));
     m_positioned = true;
     m_positionId = m_current;
-    m_positionKey = q.columnBlob(1);
+    m_rowId = m_current;
+    assignBlob(q, 1, &m_rowKeys[0]);
+    assignBlob(q, 2, &m_rowKeys[1]);
+    assignBlob(q, 3, &m_rowProps);
+    if (m_sortSlot >= 0) {
+        m_positionKey = m_rowKeys[m_sortSlot];
+    } else {
+        m_positionKey.clear();  // the order column is an always-empty one, or the id itself
+    }
+    m_rowChanges = db.inTransaction() ? sqlite3_total_changes64(db.handle()) : -1;
     return m_current;
 }
 
-RecordId Database::seekToIndex(uint32_t index) { return moveTo("", nullptr, 0, index, nullptr); }
+RecordId Database::seekToIndex(uint32_t index) { return moveTo(kIndex, index, nullptr); }
 
 RecordId Database::seekNext() {
     if (!m_positioned) return seekToIndex(0);
-    const char* where = orderColumn() == "x''" ? " AND id > ?3" : " AND ($K, id) > (?2, ?3)";
-    const RecordId id = moveTo(where, &m_positionKey, m_positionId, 0, nullptr);
+    const RecordId id = moveTo(kNext, 0, nullptr);
     if (id == kNoRecord) m_current = kNoRecord;
     return id;
 }
 
 bool Database::seekToRecord(RecordId id) {
     if (id == kNoRecord) return false;
-    return moveTo(" AND id = ?3", nullptr, id, 0, nullptr) != kNoRecord;
+    return moveTo(kRecord, 0, nullptr, id) != kNoRecord;
 }
 
 RecordId Database::scanForValue(const Property& value, bool fromStart) {
@@ -293,7 +337,7 @@ RecordId Database::scanForValue(const Property& value, bool fromStart) {
 RecordId Database::seekValueFirst(const Property& value) {
     if (m_sortSlot >= 0 && m_sorts[m_sortSlot].id == value.id) {
         const auto key = sortKeyFor(&value, m_sorts[m_sortSlot].flags);
-        return moveTo(" AND $K = ?5", nullptr, 0, 0, &key);
+        return moveTo(kValueFirst, 0, &key);
     }
     return scanForValue(value, true);
 }
@@ -302,7 +346,7 @@ RecordId Database::seekValueNext(const Property& value) {
     if (m_sortSlot >= 0 && m_sorts[m_sortSlot].id == value.id) {
         const auto key = sortKeyFor(&value, m_sorts[m_sortSlot].flags);
         if (!m_positioned) return seekValueFirst(value);
-        const RecordId id = moveTo(" AND $K = ?5 AND ($K, id) > (?2, ?3)", &m_positionKey, m_positionId, 0, &key);
+        const RecordId id = moveTo(kValueNext, 0, &key);
         if (id == kNoRecord) m_current = kNoRecord;
         return id;
     }
@@ -313,11 +357,20 @@ bool Database::readCurrent(Record& record) {
     if (!m_store || m_current == kNoRecord) return false;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
-    SqliteStatement q(db, "SELECT props FROM os_records WHERE id = ?1 AND db = ?2");
-    q.bind(1, static_cast<int64_t>(m_current));
-    q.bind(2, m_dbId);
-    if (q.step() != SQLITE_ROW) return false;
-    if (!record.decode(q.columnBlobData(0), static_cast<size_t>(q.columnBytes(0)))) return false;
+    const bool fresh = m_rowId == m_current && m_rowChanges >= 0 && db.inTransaction() &&
+                       m_rowChanges == sqlite3_total_changes64(db.handle());
+    if (!fresh) {
+        SqliteStatement q(statement(kRead));
+        q.bind(1, static_cast<int64_t>(m_current));
+        q.bind(2, m_dbId);
+        if (q.step() != SQLITE_ROW) return false;
+        m_rowId = m_current;
+        assignBlob(q, 0, &m_rowProps);
+        assignBlob(q, 1, &m_rowKeys[0]);
+        assignBlob(q, 2, &m_rowKeys[1]);
+        m_rowChanges = db.inTransaction() ? sqlite3_total_changes64(db.handle()) : -1;
+    }
+    if (!record.decode(m_rowProps.data(), m_rowProps.size())) return false;
     record.setId(m_current);
     return true;
 }
@@ -329,29 +382,43 @@ RecordId Database::write(const Record& record, WriteMode mode) {
     std::vector<uint8_t> keys[2];
     for (size_t i = 0; i < m_sorts.size(); ++i) keys[i] = sortKeyFor(record.find(m_sorts[i].id), m_sorts[i].flags);
     const auto props = record.encode();
+    const RecordId known = m_rowId;
+    forgetRow();
 
     if (mode == WriteMode::Replace) {
         if (m_current == kNoRecord) return kNoRecord;
-        SqliteStatement up(db, "UPDATE os_records SET k1 = ?1, k2 = ?2, props = ?3 WHERE id = ?4 AND db = ?5");
-        up.bindBlob(1, keys[0]);
-        up.bindBlob(2, keys[1]);
-        up.bindBlob(3, props);
-        up.bind(4, static_cast<int64_t>(m_current));
-        up.bind(5, m_dbId);
-        if (up.step() != SQLITE_DONE || sqlite3_changes(db.handle()) == 0) return kNoRecord;
+        // With the sort keys unchanged only the properties are written, so the indexes
+        // stay untouched; the keys in the WHERE clause make sure they really are unchanged.
+        const bool sameKeys = known == m_current && keys[0] == m_rowKeys[0] && keys[1] == m_rowKeys[1];
+        int changed = 0;
+        for (Query q : {kUpdateProps, kUpdate}) {
+            if (q == kUpdateProps && !sameKeys) continue;
+            SqliteStatement up(statement(q));
+            up.bindBlob(1, keys[0]);
+            up.bindBlob(2, keys[1]);
+            up.bindBlob(3, props);
+            up.bind(4, static_cast<int64_t>(m_current));
+            up.bind(5, m_dbId);
+            if (up.step() != SQLITE_DONE) return kNoRecord;
+            changed = sqlite3_changes(db.handle());
+            if (changed) break;
+        }
+        if (!changed) return kNoRecord;
         if (m_sortSlot >= 0) m_positionKey = keys[m_sortSlot];
         return m_current;
     }
 
     if (!db.begin()) return kNoRecord;
-    SqliteStatement ins(db, "INSERT INTO os_records(db, k1, k2, props) VALUES(?1, ?2, ?3, ?4)");
-    ins.bind(1, m_dbId);
-    ins.bindBlob(2, keys[0]);
-    ins.bindBlob(3, keys[1]);
-    ins.bindBlob(4, props);
-    if (ins.step() != SQLITE_DONE) {
-        db.rollback();
-        return kNoRecord;
+    {
+        SqliteStatement ins(statement(kInsert));
+        ins.bind(1, m_dbId);
+        ins.bindBlob(2, keys[0]);
+        ins.bindBlob(3, keys[1]);
+        ins.bindBlob(4, props);
+        if (ins.step() != SQLITE_DONE) {
+            db.rollback();
+            return kNoRecord;
+        }
     }
     int64_t id = sqlite3_last_insert_rowid(db.handle());
     if (id > kLastRecordId) {
@@ -384,7 +451,8 @@ bool Database::deleteRecord(RecordId id) {
     if (id == kNoRecord) return false;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
-    SqliteStatement del(db, "DELETE FROM os_records WHERE id = ?1 AND db = ?2");
+    forgetRow();
+    SqliteStatement del(statement(kDelete));
     del.bind(1, static_cast<int64_t>(id));
     del.bind(2, m_dbId);
     // The position stays where the record was, so seekNext goes on with its successor.

@@ -10,6 +10,7 @@
 // is atomic; a Transaction groups several into one all-or-nothing change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "platform/objectstore/Record.h"
+
+struct sqlite3_stmt;
 
 namespace tripora::platform {
 
@@ -131,22 +134,34 @@ public:
     bool deleteRecord(RecordId id = kNoRecord);
 
 private:
-    RecordId moveTo(const char* whereClause, const std::vector<uint8_t>* key, RecordId after, uint32_t offset,
-                    const std::vector<uint8_t>* value);
+    // The statements of this handle, prepared once per open database.
+    enum Query { kIndex, kNext, kRecord, kValueFirst, kValueNext, kRead, kUpdate, kUpdateProps, kInsert, kDelete,
+                 kCount, kQueryCount };
+    sqlite3_stmt* statement(Query query);
+    RecordId moveTo(Query query, uint32_t offset, const std::vector<uint8_t>* value, RecordId id = kNoRecord);
     RecordId scanForValue(const Property& value, bool fromStart);
     std::string orderColumn() const;
+    void forgetRow();
 
     std::shared_ptr<ObjectStore> m_store;
     int64_t m_dbId = 0;
     uint32_t m_type = 0;
     std::vector<SortSpec> m_sorts;
     int m_sortSlot = -1;  // 0 or 1: the sort property seeks follow; -1: insertion order
+    std::array<sqlite3_stmt*, kQueryCount> m_statements{};
     RecordId m_current = kNoRecord;  // 0 before the first seek and after the end
     // Where the last seek stopped: kept past the end and after the current record is
     // deleted, so that seekNext goes on from there.
     bool m_positioned = false;
     RecordId m_positionId = kNoRecord;
     std::vector<uint8_t> m_positionKey;
+    // The row last sought or read: its sort keys (to skip rewriting unchanged keys) and
+    // its properties, which a read may take without a query while nothing can have
+    // changed them (inside a transaction, with no change on the connection since).
+    RecordId m_rowId = kNoRecord;
+    std::vector<uint8_t> m_rowKeys[2];
+    std::vector<uint8_t> m_rowProps;
+    int64_t m_rowChanges = -1;
 };
 
 // The byte form of a property value in which memcmp order is the sort order: numbers

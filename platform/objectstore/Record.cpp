@@ -88,8 +88,14 @@ std::optional<bool> Record::boolean(uint16_t id) const { return get<bool>(id); }
 std::optional<std::vector<uint8_t>> Record::blob(uint16_t id) const { return get<std::vector<uint8_t>>(id); }
 
 std::vector<uint8_t> Record::encode() const {
+    size_t size = 0;
+    for (const auto& p : m_props) {
+        size += 7 + (p.kind() == PropKind::String ? 2 * std::get<std::u16string>(p.value).size()
+                     : p.kind() == PropKind::Blob ? std::get<std::vector<uint8_t>>(p.value).size()
+                                                  : 8);
+    }
     std::vector<uint8_t> out;
-    out.reserve(16 * m_props.size());
+    out.reserve(size);
     for (const auto& p : m_props) {
         putU16(out, p.id);
         out.push_back(static_cast<uint8_t>(p.kind()));
@@ -124,18 +130,23 @@ std::vector<uint8_t> Record::encode() const {
 }
 
 bool Record::decode(const uint8_t* data, size_t size) {
+    // Decodes in place, so a record read again and again keeps its buffers.
     m_props.clear();
     Reader r(data, size);
-    std::vector<Property> props;
+    std::vector<Property>& props = m_props;
+    auto fail = [&] {
+        m_props.clear();
+        return false;
+    };
     while (!r.atEnd()) {
         Property p;
         uint8_t kind;
-        if (!r.u16(&p.id) || !r.u8(&kind)) return false;
+        if (!r.u16(&p.id) || !r.u8(&kind)) return fail();
         switch (static_cast<PropKind>(kind)) {
             case PropKind::String: {
                 uint32_t n;
                 const uint8_t* chars;
-                if (!r.u32(&n) || !r.bytes(size_t{n} * 2, &chars)) return false;
+                if (!r.u32(&n) || !r.bytes(size_t{n} * 2, &chars)) return fail();
                 std::u16string s(n, u'\0');
                 for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<char16_t>(chars[2 * i] | (chars[2 * i + 1] << 8));
                 p.value = std::move(s);
@@ -143,25 +154,25 @@ bool Record::decode(const uint8_t* data, size_t size) {
             }
             case PropKind::UInt32: {
                 uint32_t v;
-                if (!r.u32(&v)) return false;
+                if (!r.u32(&v)) return fail();
                 p.value = v;
                 break;
             }
             case PropKind::UInt16: {
                 uint16_t v;
-                if (!r.u16(&v)) return false;
+                if (!r.u16(&v)) return fail();
                 p.value = v;
                 break;
             }
             case PropKind::Int16: {
                 uint16_t v;
-                if (!r.u16(&v)) return false;
+                if (!r.u16(&v)) return fail();
                 p.value = static_cast<int16_t>(v);
                 break;
             }
             case PropKind::Double: {
                 uint32_t lo, hi;
-                if (!r.u32(&lo) || !r.u32(&hi)) return false;
+                if (!r.u32(&lo) || !r.u32(&hi)) return fail();
                 const uint64_t bits = (static_cast<uint64_t>(hi) << 32) | lo;
                 double d;
                 std::memcpy(&d, &bits, 8);
@@ -170,22 +181,21 @@ bool Record::decode(const uint8_t* data, size_t size) {
             }
             case PropKind::Bool: {
                 uint8_t v;
-                if (!r.u8(&v)) return false;
+                if (!r.u8(&v)) return fail();
                 p.value = v != 0;
                 break;
             }
             case PropKind::Blob: {
                 uint32_t n;
                 const uint8_t* b;
-                if (!r.u32(&n) || !r.bytes(n, &b)) return false;
+                if (!r.u32(&n) || !r.bytes(n, &b)) return fail();
                 p.value = std::vector<uint8_t>(b, b + n);
                 break;
             }
-            default: return false;
+            default: return fail();
         }
         props.push_back(std::move(p));
     }
-    m_props = std::move(props);
     return true;
 }
 

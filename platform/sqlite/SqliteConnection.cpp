@@ -49,7 +49,7 @@ int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
         sqlite3_extended_result_codes(db, 1);
         // Reading the schema is what reveals a file that is not a database.
         for (const char* step : {"SELECT count(*) FROM sqlite_schema", "PRAGMA journal_mode=WAL",
-                                 "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON", schema.c_str()}) {
+                                 "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-8192", "PRAGMA foreign_keys=ON", schema.c_str()}) {
             rc = execWaiting(db, step);
             if (rc != SQLITE_OK) break;
         }

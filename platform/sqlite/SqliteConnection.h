@@ -68,10 +68,12 @@ private:
 class SqliteStatement final {
 public:
     SqliteStatement(SqliteConnection& db, const std::string& sql) : m_stmt(db.statement(sql)) {}
+    // A statement that binds every parameter it uses on every run, so only needs a reset.
+    explicit SqliteStatement(sqlite3_stmt* stmt) : m_stmt(stmt), m_clearBindings(false) {}
     ~SqliteStatement() {
         if (m_stmt) {
             sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
+            if (m_clearBindings) sqlite3_clear_bindings(m_stmt);
         }
     }
     SqliteStatement(const SqliteStatement&) = delete;
@@ -108,6 +110,7 @@ public:
 
 private:
     sqlite3_stmt* m_stmt;
+    bool m_clearBindings = true;
 };
 
 }  // namespace tripora::platform
