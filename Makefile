@@ -1,10 +1,12 @@
 # Front door: `make run`, `make test`, `make bench`. Every target installs missing
 # packages first, then configures and builds with CMake and Ninja.
 BUILD_DIR ?= build
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 10
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= 2
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test bench fuzz run clean
 
 all: build
 
@@ -21,6 +23,14 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+# The parsers of outside input under libFuzzer for a short while (clang build).
+fuzz: deps
+	@[ -f $(FUZZ_DIR)/build.ninja ] || cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTRIPORA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) --target fuzz -j $(JOBS)
+	@scripts/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
 	@cmake --build $(BUILD_DIR) --target bench -j $(JOBS)
@@ -31,4 +41,4 @@ run: build
 	 $(BUILD_DIR)/tools/device/tripora-device reg list 'Software\Norvane\Tripora'
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
