@@ -1,5 +1,7 @@
 #include "app/core/CTriporaDoc.h"
 
+#include <algorithm>
+
 #include "app/cities/CityStore.h"
 #include "app/converters/CurrencySeed.h"
 #include "app/core/SettingsKey.h"
@@ -46,6 +48,20 @@ bool CTriporaDoc::onNewDocument() {
     m_seeded.packingItems = seedPackingList(m_store);
     if (!tx.commit()) m_seeded = {};
     return true;
+}
+
+void CTriporaDoc::addView(DocumentView* view) {
+    if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
+}
+
+void CTriporaDoc::removeView(DocumentView* view) { std::erase(m_views, view); }
+
+void CTriporaDoc::updateAllViews(DocumentView* sender, int hint, const CityHint* city) {
+    // A copy: a view may add or remove views while it handles the hint.
+    const auto views = m_views;
+    for (DocumentView* view : views) {
+        if (view != sender) view->onUpdate(sender, hint, city);
+    }
 }
 
 void CTriporaDoc::upgradeStep() {

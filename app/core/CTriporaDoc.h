@@ -3,11 +3,41 @@
 // the stores: cities with their empty forecasts, currencies, the packing list.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/objectstore/ObjectStore.h"
 
 namespace tripora {
+
+// Update hints the document broadcasts to every view after a change to the cities.
+enum UpdateHint : int {
+    kHintRepaint = 4097,
+    kHintCityEdited = 4098,
+    kHintCityDeleted = 4099,
+    kHintAlarmChanged = 4100,
+    kHintCityAdded = 4101,
+};
+
+// What a hint says about the city concerned.
+struct CityHint {
+    platform::RecordId recordId = platform::kNoRecord;
+    uint16_t timeZoneIndex = 0;
+    std::u16string name;
+    int16_t mapX = 0;
+    int16_t mapY = 0;
+    bool nameChanged = false;
+    bool zoneChanged = false;
+};
+
+// A view of the document: it hears every hint another view or the document sends.
+class DocumentView {
+public:
+    virtual ~DocumentView() = default;
+    virtual void onUpdate(DocumentView* sender, int hint, const CityHint* city) = 0;
+};
 
 inline constexpr char16_t kApplicationKey[] = u"Software\\Norvane\\Tripora\\Application";
 
@@ -20,6 +50,11 @@ public:
     bool onNewDocument();
 
     const std::shared_ptr<platform::ObjectStore>& store() const { return m_store; }
+
+    void addView(DocumentView* view);
+    void removeView(DocumentView* view);
+    // Sends the hint to every view but the sender.
+    void updateAllViews(DocumentView* sender, int hint, const CityHint* city = nullptr);
 
     // What the last onNewDocument did, for the tools that report it.
     struct Seeded {
@@ -36,6 +71,7 @@ private:
 
     std::shared_ptr<platform::ObjectStore> m_store;
     Seeded m_seeded;
+    std::vector<DocumentView*> m_views;
 };
 
 }  // namespace tripora
