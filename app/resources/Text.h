@@ -8,4 +8,12 @@ inline constexpr char16_t kAllCategories[] = u"All Categories";
 inline constexpr char16_t kNoCategories[] = u"No Categories";
 inline constexpr char16_t kEditCategories[] = u"Edit Categories...";
 
+inline constexpr char16_t kNoItemsToDisplay[] = u"No items to display.";
+
+// The Edit Categories dialog.
+inline constexpr char16_t kEditCategoriesCaption[] = u"Edit Categories";
+inline constexpr char16_t kCategoryNameColumn[] = u"Category Name";
+inline constexpr char16_t kAdd[] = u"Add";
+inline constexpr char16_t kDelete[] = u"Delete";
+
 }  // namespace tripora::text

@@ -1,0 +1,57 @@
+#include "app/core/TabStrip.h"
+
+#include <QPainter>
+
+#include "app/core/SettingsKey.h"
+#include "app/core/TabIcons.h"
+#include "app/core/ToolTipButton.h"
+
+namespace tripora {
+
+namespace {
+// The background is erased this wide; the last button covers the rest.
+constexpr int kErasedWidth = 238;
+}  // namespace
+
+TabStrip::TabStrip(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kWidth, kHeight);
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        auto* button = new ToolTipButton(this);
+        button->setGeometry(kButtonX[tab], 0, kButtonWidth, kHeight);
+        connect(button, &ToolTipButton::clicked, this, [this, tab] { emit tabCommand(kTabCommands[tab]); });
+        m_buttons[tab] = button;
+    }
+    preparePictures();
+}
+
+void TabStrip::preparePictures() {
+    m_pictureRatio = devicePixelRatioF();
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        m_plain[tab] = tabIcon(tab, false, m_pictureRatio);
+        m_selected[tab] = tabIcon(tab, true, m_pictureRatio);
+    }
+    showSelection();
+}
+
+void TabStrip::setSelection(int tab) {
+    if (tab == m_selection) return;
+    m_selection = tab;
+    showSelection();
+}
+
+void TabStrip::showSelection() {
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        m_buttons[tab]->setBitmap(tab == m_selection ? m_selected[tab] : m_plain[tab]);
+    }
+}
+
+void TabStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, kErasedWidth, height()), Qt::white);
+    if (m_pictureRatio != devicePixelRatioF()) preparePictures();
+    int tab = 0;
+    SettingsKey(kTabSettingsKey).readNumber(kTabNumValue, &tab, 0);
+    setSelection(tab);
+}
+
+}  // namespace tripora
