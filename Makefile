@@ -37,8 +37,7 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 run: build
-	@$(BUILD_DIR)/tools/device/tripora-device db list; \
-	 $(BUILD_DIR)/tools/device/tripora-device reg list 'Software\Norvane\Tripora'
+	@scripts/run-tripora $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -7,6 +7,7 @@ namespace tripora::text {
 inline constexpr char16_t kAllCategories[] = u"All Categories";
 inline constexpr char16_t kNoCategories[] = u"No Categories";
 inline constexpr char16_t kEditCategories[] = u"Edit Categories...";
+inline constexpr char16_t kVersionLine[] = u"Tripora 2003 Standard Edition (v 4.0.2)";
 
 inline constexpr char16_t kNoItemsToDisplay[] = u"No items to display.";
 

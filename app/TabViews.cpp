@@ -1,0 +1,13 @@
+#include "app/TabViews.h"
+
+#include "app/core/CPlaceholderView.h"
+
+namespace tripora {
+
+CTriporaView* createTabView(int tab, CTriporaDoc& doc, QWidget* parent) {
+    static const char* const kNames[] = {"Clocks", "Map", "Currency Converter", "Measurements Converter",
+                                         "Dialing Prefixes", "Clothing Sizes", "Packing List"};
+    return new CPlaceholderView(doc, QString::fromUtf8(kNames[tab]), parent);
+}
+
+}  // namespace tripora

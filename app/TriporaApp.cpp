@@ -1,0 +1,239 @@
+#include "app/TriporaApp.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <strings.h>
+#include <thread>
+
+#include "app/TabViews.h"
+#include "app/core/CMainFrame.h"
+#include "app/core/CTriporaDoc.h"
+#include "app/core/CommandIds.h"
+#include "platform/device/DeviceDirectory.h"
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/windows/NamedLock.h"
+#include "platform/windows/WindowBus.h"
+#include "shared/Messages.h"
+#include "shared/NotifyTodayItem.h"
+
+namespace tripora {
+
+namespace {
+
+const char* const kUsage =
+    "usage: tripora [--device DIR] [--zoom 1..4] [AppRunAtTime | AppRunAfterSync]\n"
+    "  --device DIR   the handheld's device directory (default $TRIPORA_DEVICE,\n"
+    "                 else $XDG_DATA_HOME/tripora/device)\n"
+    "  --zoom N       draw the 240 x 320 screen N times as large (default 2)\n"
+    "  --screenshots DIR  save a picture of every tab into DIR and end\n"
+    "  --help, --version\n";
+
+// The window class under which the frame is known to other processes.
+constexpr char kFrameClass[] = "TriporaFrame";
+constexpr char kAlarmClass[] = "TriporaAlarm";
+
+// A second start: bring the running copy to the front and pass the launch keyword on,
+// then wait a second at idle priority, as the handheld does, and end.
+void handOver(platform::WindowBus& bus, const std::string& ownPath, const std::string& commandLine) {
+    for (const auto& w : bus.topLevelWindows()) {
+        if (strcasecmp(w.modulePath.c_str(), ownPath.c_str()) != 0) continue;
+        bus.post(w.id, kMsgActivate, 0, 0);
+        if (commandLine == "AppRunAtTime") bus.post(w.id, kMsgAlarmLaunch, 0, 0);
+        else if (commandLine == "AppRunAfterSync") bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
+    }
+    const int previous = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, 0, 19);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    setpriority(PRIO_PROCESS, 0, previous);  // may be refused to an unprivileged process; it ends anyway
+}
+
+long peakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Ends the program right after the frame has painted for the first time, when asked.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(QWidget* frame, bool active) : m_active(active) {
+        if (active) frame->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_active && event->type() == QEvent::Paint) {
+            m_active = false;
+            QTimer::singleShot(0, [] {
+                std::cout << "peak-kb " << peakMemoryKb() << std::endl;
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_active;
+};
+
+int fail(const QString& message) {
+    std::cerr << "tripora: " << message.toStdString() << "\n";
+    // Without a screen (offscreen runs) nobody could close the box: stderr says it all.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+        QMessageBox::critical(nullptr, QStringLiteral("Tripora"), message);
+    }
+    return 1;
+}
+
+}  // namespace
+
+StartOptions parseStartOptions(const std::vector<std::string>& args) {
+    StartOptions o;
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--exit-after-first-paint") {
+            o.exitAfterFirstPaint = true;
+        } else if (a == "--visit-all-tabs") {
+            o.visitAllTabs = true;
+        } else if (a == "--device" || a == "--zoom" || a == "--screenshots") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                o.error = a + " needs a value";
+                return o;
+            }
+            const std::string& v = args[++i];
+            if (a == "--device") {
+                o.deviceDir = v;
+            } else if (a == "--screenshots") {
+                o.screenshotDir = v;
+            } else if (v.size() == 1 && v[0] >= '1' && v[0] <= '4') {
+                o.zoom = v[0] - '0';
+            } else {
+                o.error = "--zoom takes 1, 2, 3 or 4, not '" + v + "'";
+                return o;
+            }
+        } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+            o.error = "unknown option '" + a + "'";
+            return o;
+        } else {
+            break;
+        }
+    }
+    for (size_t first = i; i < args.size(); ++i) o.commandLine += (i > first ? " " : "") + args[i];
+    return o;
+}
+
+int runTripora(int argc, char** argv) {
+    const StartOptions options = parseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help || options.version || !options.error.empty()) {
+        if (!options.error.empty()) {
+            std::cerr << "tripora: " << options.error << "\n" << kUsage;
+            return 2;
+        }
+        std::cout << (options.help ? kUsage : "Tripora 4.0.1\n");
+        return 0;
+    }
+    // The whole screen, bitmaps included, is drawn at the zoom.
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(options.zoom));
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tripora"));
+
+    if (!options.deviceDir.empty()) platform::setDeviceDirectory(options.deviceDir);
+    const auto deviceDir = platform::deviceDirectory();
+    std::string reason;
+    if (!platform::ensureWritableDirectory(deviceDir, &reason)) {
+        return fail(QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
+    }
+
+    // The lock is named from the program's own full path, so a copy of the program
+    // elsewhere is another instance.
+    const std::string ownPath = QCoreApplication::applicationFilePath().toStdString();
+    bool existed = false;
+    const auto lock = platform::NamedLock::create(deviceDir, ownPath, &existed);
+    const auto bus = platform::WindowBus::forDevice(deviceDir);
+    if (lock && existed) {
+        if (bus) handOver(*bus, ownPath, options.commandLine);
+        return -1;
+    }
+
+    std::string error;
+    auto store = platform::ObjectStore::device(&error);
+    if (!store || !platform::RegistryHive::device(&error)) {
+        return fail(QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
+    }
+    CTriporaDoc doc(store);
+    doc.onNewDocument();
+
+    CMainFrame frame(doc, createTabView);
+    frame.onOptionsChanged = [bus] {
+        if (bus) notifyTodayItem(*bus, 0);
+    };
+    frame.restoreTab();
+    frame.show();
+    platform::WindowId published = 0;
+    if (bus) {
+        published = bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
+                                 [&frame](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
+                                     if (QThread::currentThread() == frame.thread()) {
+                                         return frame.handleWindowMessage(msg, wparam, lparam);
+                                     }
+                                     int64_t result = 0;
+                                     QMetaObject::invokeMethod(
+                                         &frame, [&] { result = frame.handleWindowMessage(msg, wparam, lparam); },
+                                         Qt::BlockingQueuedConnection);
+                                     return result;
+                                 });
+    }
+    // The alarm's message window is a top-level window of the program like the frame.
+    QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
+        if (!bus) return;
+        const auto id = bus->publish(kAlarmClass, platform::kDesktopWindow, ownPath,
+                                     [](uint32_t, uint64_t, int64_t) -> int64_t { return 0; });
+        QObject::connect(box, &QObject::destroyed, [bus, id] { bus->unpublish(id); });
+    });
+    if (options.commandLine == "AppRunAtTime") frame.fireAlarm(0, 0);
+    PaintWatch firstPaint(&frame, options.exitAfterFirstPaint);
+    if (options.visitAllTabs) {
+        QTimer::singleShot(0, &frame, [&frame] {
+            for (int tab = 0; tab < kTabCount; ++tab) {
+                frame.selectTab(tab);
+                QCoreApplication::processEvents();
+            }
+            std::cout << "peak-kb " << peakMemoryKb() << std::endl;
+            QCoreApplication::quit();
+        });
+    }
+    if (!options.screenshotDir.empty()) {
+        QTimer::singleShot(0, &frame, [&frame, dir = QString::fromStdString(options.screenshotDir)] {
+            QDir().mkpath(dir);
+            static const char* const kNames[] = {"clocks", "map", "currency", "measurements", "dialing", "clothing",
+                                                 "packing"};
+            for (int tab = 0; tab < kTabCount; ++tab) {
+                frame.selectTab(tab);
+                QCoreApplication::processEvents();
+                const QString file = QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
+                frame.grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+            }
+            QCoreApplication::quit();
+        });
+    }
+    const int code = app.exec();
+    if (bus && published) bus->unpublish(published);
+    return code;
+}
+
+}  // namespace tripora

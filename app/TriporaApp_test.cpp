@@ -1,0 +1,114 @@
+// The program as a whole: options, and real processes starting on one device.
+#include "app/TriporaApp.h"
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/testing/TestSupport.h"
+#include "platform/windows/WindowBus.h"
+
+namespace tripora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tripora::testing::builtProgram;
+using tripora::testing::ChildProcess;
+using tripora::testing::runProcess;
+
+TEST(StartOptions, Parsing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string device, commandLine, error;
+        int zoom;
+    } cases[] = {
+        {{}, "", "", "", 2},
+        {{"--device", "/d", "--zoom", "3", "AppRunAtTime"}, "/d", "AppRunAtTime", "", 3},
+        {{"AppRunAfterSync"}, "", "AppRunAfterSync", "", 2},
+        {{"apprunattime", "extra"}, "", "apprunattime extra", "", 2},
+        {{"--zoom", "5"}, "", "", "--zoom takes 1, 2, 3 or 4, not '5'", 2},
+        {{"--zoom"}, "", "", "--zoom needs a value", 2},
+        {{"--frobnicate"}, "", "", "unknown option '--frobnicate'", 2},
+    };
+    for (const auto& c : cases) {
+        const auto o = parseStartOptions(c.args);
+        EXPECT_EQ(o.deviceDir, c.device);
+        EXPECT_EQ(o.commandLine, c.commandLine);
+        EXPECT_EQ(o.error, c.error);
+        EXPECT_EQ(o.zoom, c.zoom);
+    }
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    std::vector<std::string> env() const { return {"QT_QPA_PLATFORM=offscreen", "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"}; }
+    std::vector<std::string> start(std::vector<std::string> extra) const {
+        std::vector<std::string> args = {program, "--device", device.path().string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+    // Top-level windows of a class on the device's window bus.
+    int windowsOf(const std::string& className) {
+        int n = 0;
+        for (const auto& w : bus->topLevelWindows()) n += w.className == className;
+        return n;
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        for (auto until = Clock::now() + std::chrono::seconds(20); Clock::now() < until;) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    tripora::testing::TempDir device;
+    std::string program = builtProgram("app/tripora").string();
+    std::shared_ptr<platform::WindowBus> bus = platform::WindowBus::forDevice(device.path());
+};
+
+TEST_F(StartUpTest, ASecondStartHandsOverAndEnds) {
+    ChildProcess first(start({}), env());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitFor([&] { return windowsOf("TriporaFrame") == 1; })) << "the first copy never showed its frame";
+    EXPECT_EQ(windowsOf("TriporaAlarm"), 0);
+
+    struct Case {
+        const char* commandLine;
+        int alarmsAfter;
+    } cases[] = {{"", 0}, {"apprunattime", 0}, {"AppRunAfterSync", 0}, {"AppRunAtTime", 1}};
+    for (const auto& c : cases) {
+        const auto began = Clock::now();
+        std::vector<std::string> extra;
+        if (*c.commandLine) extra.push_back(c.commandLine);
+        const auto second = runProcess(start(extra), env());
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+        EXPECT_EQ(second.exitCode, 255) << c.commandLine;  // -1
+        EXPECT_GE(took, 900) << c.commandLine;
+        EXPECT_LT(took, 5000) << c.commandLine;
+        if (c.alarmsAfter) {
+            EXPECT_TRUE(waitFor([&] { return windowsOf("TriporaAlarm") == c.alarmsAfter; }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(windowsOf("TriporaAlarm"), c.alarmsAfter) << c.commandLine;
+        EXPECT_EQ(windowsOf("TriporaFrame"), 1);  // still one program, one frame
+    }
+    first.kill(SIGTERM);
+    first.wait();
+}
+
+TEST_F(StartUpTest, AStartWithAppRunAtTimeFiresTheAlarmAtOnce) {
+    ChildProcess first(start({"AppRunAtTime"}), env());
+    ASSERT_TRUE(waitFor([&] { return windowsOf("TriporaAlarm") == 1; }));
+}
+
+TEST_F(StartUpTest, AnUnusableDeviceIsAClearErrorNotACrash) {
+    std::ofstream(device.path() / "file") << "x";
+    const auto r = runProcess({program, "--device", (device.path() / "file" / "dev").string()}, env());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("device directory cannot be used"), std::string::npos) << r.err;
+    const auto bad = runProcess({program, "--zoom", "9"}, env());
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace tripora

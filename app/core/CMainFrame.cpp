@@ -1,0 +1,257 @@
+#include "app/core/CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "app/core/CTriporaView.h"
+#include "app/core/CommandIds.h"
+#include "app/core/InputPanel.h"
+#include "app/core/OptionsDialog.h"
+#include "app/core/SettingsKey.h"
+#include "app/core/TabStrip.h"
+#include "app/resources/Text.h"
+
+namespace tripora {
+
+namespace {
+
+const char* const kTabLabels[kTabCount] = {"Clocks", "Map", "Currency Converter", "Measurements Converter",
+                                           "Dialing Prefixes", "Clothing Sizes", "Packing List"};
+constexpr int kActionKey = Qt::Key_F23;  // the handheld's hardware action key
+
+struct Entry {
+    const char* label;
+    int command;
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(CTriporaDoc& doc, ViewFactory factory) : m_doc(doc), m_factory(std::move(factory)) {
+    setWindowTitle(QStringLiteral("Tripora"));
+    m_screen = new QWidget(this);
+    m_screen->setAutoFillBackground(true);
+    setCentralWidget(m_screen);
+    m_tabStrip = new TabStrip(m_screen);
+    connect(m_tabStrip, &TabStrip::tabCommand, this, [this](int command) { onCommand(command); });
+    int32_t stored = 0;
+    SettingsKey(kTabSettingsKey).readNumber(kTabNumValue, &stored, 0);
+    m_tabStrip->setSelection(stored);
+    buildMenus();
+    setFixedSize(kScreenWidth, kScreenHeight);
+    connect(&InputPanel::instance(), &InputPanel::settingsChanged, this, [this](bool shown) {
+        setBandsVisible(!shown);
+    });
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+
+void CMainFrame::buildMenus() {
+    const Entry edit[] = {{"Undo", kCmdEditUndo}, {"Cut", kCmdEditCut},       {"Copy", kCmdEditCopy},
+                          {"Paste", kCmdEditPaste}, {"Delete", kCmdEditDelete}, {"Select All", kCmdEditSelectAll}};
+    const std::vector<Entry> tools[kTabCount] = {
+        {{"Alarm Settings...", kCmdAlarmSettings}, {"Edit Cities...", kCmdEditCitiesClocks},
+         {"Get Updated Forecast...", kCmdGetUpdate}},
+        {{"Get Updated Forecast...", kCmdGetUpdate}, {"Edit Cities...", kCmdEditCitiesMap}},
+        {{"Get Updated Rates...", kCmdGetUpdate}, {"Edit Currencies...", kCmdEditCurrencies}},
+        {},
+        {},
+        {},
+        {{"Show All", kCmdShowAll}, {"Show Checked", kCmdShowChecked}, {"Show Unchecked", kCmdShowUnchecked},
+         {"Uncheck All", kCmdUncheckAll}},
+    };
+    const bool hasEdit[kTabCount] = {false, false, true, true, true, false, false};
+
+    auto addEntry = [this](QMenu* menu, const char* label, int command) {
+        QAction* action = menu->addAction(QString::fromUtf8(label));
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { onCommand(command); });
+        return action;
+    };
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        auto* tabs = new QMenu(QStringLiteral("Tabs"), this);
+        for (int t = 0; t < kTabCount; ++t) {
+            QAction* a = addEntry(tabs, kTabLabels[t], kTabCommands[t]);
+            a->setCheckable(true);
+            m_tabActions[tab][t] = a;
+        }
+        m_menus[tab].append(tabs);
+        if (hasEdit[tab]) {
+            auto* menu = new QMenu(QStringLiteral("Edit"), this);
+            for (const auto& e : edit) addEntry(menu, e.label, e.command);
+            m_menus[tab].append(menu);
+        }
+        auto* toolsMenu = new QMenu(QStringLiteral("Tools"), this);
+        addEntry(toolsMenu, "Options...", kCmdOptions);
+        if (!tools[tab].empty()) toolsMenu->addSeparator();
+        for (const auto& e : tools[tab]) {
+            QAction* a = addEntry(toolsMenu, e.label, e.command);
+            if (tab == 6 && e.command != kCmdUncheckAll) a->setCheckable(true);
+        }
+        toolsMenu->addSeparator();
+        addEntry(toolsMenu, "About Tripora...", kCmdAbout);
+        m_menus[tab].append(toolsMenu);
+    }
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, [this] { onCommand(kCmdHelp); });
+    addAction(help);
+    auto* newEntry = new QAction(this);
+    newEntry->setShortcut(QKeySequence::New);
+    connect(newEntry, &QAction::triggered, this, [this] { onCommand(kCmdNew); });
+    addAction(newEntry);
+}
+
+QMenu* CMainFrame::tabMenu(int tab) const { return m_menus[tab].isEmpty() ? nullptr : m_menus[tab].front(); }
+
+void CMainFrame::showMenuOf(int tab) {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* menu : m_menus[tab]) bar->addMenu(menu);
+    for (int t = 0; t < kTabCount; ++t) m_tabActions[tab][t]->setChecked(t == tab);
+    m_menuId = kTabMenus[tab];
+}
+
+void CMainFrame::restoreTab() {
+    int32_t stored = 0;
+    SettingsKey(kTabSettingsKey).readNumber(kTabNumValue, &stored, 0);
+    selectTab(stored >= 0 && stored < kTabCount ? stored : 0);
+}
+
+void CMainFrame::selectTab(int tab) {
+    if (tab < 0 || tab >= kTabCount) return;
+    if (!m_views[tab]) {
+        m_views[tab] = m_factory(tab, m_doc, m_screen);
+        m_views[tab]->hide();
+        m_views[tab]->onInitialUpdate();
+    }
+    if (tab == m_current) return;
+    CTriporaView* old = activeView();
+    m_current = tab;
+    showMenuOf(tab);
+    m_tabStrip->setSelection(tab);
+    layoutScreen();
+    m_views[tab]->show();
+    if (old) {
+        old->hide();
+        old->onActivate(false);
+    }
+    m_views[tab]->onActivate(true);
+    SettingsKey(kTabSettingsKey).writeNumber(kTabNumValue, tab);
+}
+
+void CMainFrame::layoutScreen() {
+    // The strip keeps the bottom 25 pixels of the screen; the view takes what lies
+    // between the menu bar and the strip (all of it while the input panel hides both).
+    const bool bands = !m_tabStrip->isHidden();
+    const int screenTop = bands ? menuBar()->sizeHint().height() : 0;
+    const int stripTop = kTabStripTop - screenTop;
+    m_tabStrip->setGeometry(0, stripTop, kScreenWidth, kScreenHeight - kTabStripTop);
+    if (CTriporaView* v = activeView()) {
+        v->setGeometry(0, 0, kScreenWidth, bands ? stripTop : kScreenHeight);
+    }
+}
+
+void CMainFrame::setBandsVisible(bool visible) {
+    menuBar()->setVisible(visible);
+    m_tabStrip->setVisible(visible);
+    layoutScreen();
+    if (CTriporaView* v = activeView()) v->update();
+}
+
+bool CMainFrame::onCommand(int commandId) {
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        if (kTabCommands[tab] == commandId) {
+            m_tabStrip->setSelection(tab);
+            selectTab(tab);
+            return true;
+        }
+    }
+    switch (commandId) {
+        case kCmdOptions: showOptions(); return true;
+        case kCmdAbout: showAbout(); return true;
+        case kCmdHelp: QDesktopServices::openUrl(helpUrl()); return true;
+        case kCmdNew:
+            if (CTriporaView* v = activeView()) v->onNewEntry();
+            return true;
+        case kCmdEditUndo:
+        case kCmdEditCut:
+        case kCmdEditCopy:
+        case kCmdEditPaste:
+            if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+                if (commandId == kCmdEditUndo) edit->undo();
+                if (commandId == kCmdEditCut) edit->cut();
+                if (commandId == kCmdEditCopy) edit->copy();
+                if (commandId == kCmdEditPaste) edit->paste();
+            }
+            return true;
+        default: break;
+    }
+    CTriporaView* v = activeView();
+    return v && v->onCommand(commandId);
+}
+
+void CMainFrame::showOptions() {
+    OptionsDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted && onOptionsChanged) onOptionsChanged();
+}
+
+void CMainFrame::showAbout() {
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("About Tripora"));
+    box.setText(QStringLiteral("<b>Tripora</b><br>%1<br><br>A travel assistant: world clocks, a world map, "
+                               "currencies, measurements, dialing codes, clothing sizes and a packing list.")
+                    .arg(QString::fromUtf16(text::kVersionLine)));
+    box.exec();
+}
+
+void CMainFrame::fireAlarm(int, int) {
+    ++m_alarmFires;
+    std::u16string message;
+    SettingsKey(u"Software\\Norvane\\Tripora\\Clocks\\Alarm").readText(u"Alarm_Message", &message, 101, u"");
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tripora"),
+                                message.empty() ? QStringLiteral("Alarm") : QString::fromStdU16String(message),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    emit alarmShown(box);
+}
+
+int64_t CMainFrame::handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t lparam) {
+    if (msg == kMsgActivate) {
+        showNormal();
+        raise();
+        activateWindow();
+    } else if (msg == 1225) {
+        fireAlarm(static_cast<int>(wparam), static_cast<int>(lparam));
+    }
+    return 0;
+}
+
+QUrl CMainFrame::helpUrl() {
+    QUrl url = QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tripora.htm")));
+    url.setFragment(QStringLiteral("Main_Contents"));
+    return url;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Enter and the action key never reach the screens of the frame.
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (widget && widget->window() == this && (key == Qt::Key_Return || key == Qt::Key_Enter || key == kActionKey)) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tripora

@@ -1,0 +1,90 @@
+// The main frame: the handheld's 240 x 320 screen with the tab's menu bar at the top,
+// the tab's view in the middle and the strip of seven tab buttons along the bottom.
+// Views are made the first time their tab is chosen and kept until the frame goes.
+#pragma once
+
+#include <QMainWindow>
+#include <QUrl>
+#include <array>
+#include <functional>
+
+#include "app/core/CTriporaDoc.h"
+#include "app/core/CommandIds.h"
+
+class QMenu;
+
+namespace tripora {
+
+class CTriporaView;
+class TabStrip;
+
+inline constexpr int kScreenWidth = 240;
+inline constexpr int kScreenHeight = 320;
+inline constexpr int kTabStripTop = 296;
+
+class CMainFrame final : public QMainWindow {
+    Q_OBJECT
+public:
+    // Makes the view of a tab, as a child of `parent`.
+    using ViewFactory = std::function<CTriporaView*(int tab, CTriporaDoc& doc, QWidget* parent)>;
+
+    CMainFrame(CTriporaDoc& doc, ViewFactory factory);
+    ~CMainFrame() override;
+
+    // Opens on the tab stored as "Num"; a number outside 0..6 opens tab 0.
+    void restoreTab();
+    // Creates the tab's view when it does not exist yet, then shows it with its menu
+    // and stores the tab as "Num". Choosing the tab that shows does nothing more.
+    void selectTab(int tab);
+
+    int currentTab() const { return m_current; }
+    bool isCreated(int tab) const { return m_views[tab] != nullptr; }
+    CTriporaView* view(int tab) const { return m_views[tab]; }
+    CTriporaView* activeView() const { return m_current >= 0 ? m_views[m_current] : nullptr; }
+    // The menu bar resource that shows (143 ... 150), 0 before the first tab.
+    int menuId() const { return m_menuId; }
+    TabStrip* tabStrip() const { return m_tabStrip; }
+    QMenu* tabMenu(int tab) const;
+
+    // A menu or tab command; false when nobody handles it.
+    bool onCommand(int commandId);
+    // The alarm-fire operation: for now it shows the alarm's message.
+    void fireAlarm(int wparam, int lparam);
+    int alarmFireCount() const { return m_alarmFires; }
+    // A window message from another process (the hand-over of a second start).
+    int64_t handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t lparam);
+
+    // Where the program's help opens: "Tripora.htm" beside the program, at Main_Contents.
+    static QUrl helpUrl();
+    // Told after the Options dialog closes with OK; the Today item reloads then.
+    std::function<void()> onOptionsChanged;
+
+signals:
+    // A window that shows the alarm's message has opened.
+    void alarmShown(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void showMenuOf(int tab);
+    void layoutScreen();
+    void setBandsVisible(bool visible);
+    void showOptions();
+    void showAbout();
+
+    CTriporaDoc& m_doc;
+    ViewFactory m_factory;
+    std::array<CTriporaView*, kTabCount> m_views{};
+    int m_current = -1;
+    int m_menuId = 0;
+    QWidget* m_screen = nullptr;
+    TabStrip* m_tabStrip = nullptr;
+    // The popups of every menu bar, by menu id; built once.
+    std::array<QList<QMenu*>, kTabCount> m_menus;
+    std::array<std::array<QAction*, kTabCount>, kTabCount> m_tabActions{};
+    int m_alarmFires = 0;
+};
+
+}  // namespace tripora

@@ -1,0 +1,27 @@
+// "Tripora Options": the temperature unit of the forecasts.
+#pragma once
+
+#include <QDialog>
+
+class QRadioButton;
+
+namespace tripora {
+
+inline constexpr char16_t kOptionsKey[] = u"Software\\Norvane\\Tripora\\Options";
+
+class OptionsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit OptionsDialog(QWidget* parent);
+
+    QRadioButton* celsius() const { return m_celsius; }
+    QRadioButton* fahrenheit() const { return m_fahrenheit; }
+
+    void accept() override;
+
+private:
+    QRadioButton* m_celsius;
+    QRadioButton* m_fahrenheit;
+};
+
+}  // namespace tripora
