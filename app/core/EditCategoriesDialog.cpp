@@ -1,5 +1,7 @@
 #include "app/core/EditCategoriesDialog.h"
 
+#include "app/core/InputPanel.h"
+
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -70,11 +72,14 @@ bool EditCategoriesDialog::edit(CategoryStore& store, QWidget* parent) {
 }
 
 bool EditCategoriesDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Typing a name starts afresh: no row is picked, so there is nothing to delete. (This is
-    // also where the input panel rises on a device that has one.)
+    // Typing a name starts afresh: no row is picked, so there is nothing to delete. The
+    // input panel is up while the name field has the focus.
     if (watched == m_name && event->type() == QEvent::FocusIn) {
+        InputPanel::instance().setShown(true);
         m_delete->setEnabled(false);
         m_list->clearSelectedRow();
+    } else if (watched == m_name && event->type() == QEvent::FocusOut) {
+        InputPanel::instance().setShown(false);
     }
     return QDialog::eventFilter(watched, event);
 }

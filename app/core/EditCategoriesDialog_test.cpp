@@ -1,5 +1,7 @@
 #include "app/core/EditCategoriesDialog.h"
 
+#include "app/core/InputPanel.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -139,6 +141,9 @@ TEST_F(EditCategoriesDialogTest, ArrowKeysPickARowAndTheNameFieldDropsIt) {
     ASSERT_TRUE(dialog->nameField()->hasFocus());
     EXPECT_FALSE(dialog->deleteButton()->isEnabled());
     EXPECT_EQ(list.selectedRow(), -1);
+    EXPECT_TRUE(InputPanel::instance().isShown());  // up while a name is typed
+    list.setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(InputPanel::instance().isShown());
 }
 
 TEST_F(EditCategoriesDialogTest, TheStoresEditOperationReportsChanges) {
