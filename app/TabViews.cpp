@@ -1,5 +1,6 @@
 #include "app/TabViews.h"
 
+#include "app/cities/CClocksView.h"
 #include "app/core/CPlaceholderView.h"
 
 namespace tripora {
@@ -7,6 +8,7 @@ namespace tripora {
 CTriporaView* createTabView(int tab, CTriporaDoc& doc, QWidget* parent) {
     static const char* const kNames[] = {"Clocks", "Map", "Currency Converter", "Measurements Converter",
                                          "Dialing Prefixes", "Clothing Sizes", "Packing List"};
+    if (tab == 0) return new CClocksView(doc, parent);
     return new CPlaceholderView(doc, QString::fromUtf8(kNames[tab]), parent);
 }
 

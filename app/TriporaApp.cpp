@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
@@ -181,8 +182,8 @@ int runTripora(int argc, char** argv) {
     frame.onOptionsChanged = [bus] {
         if (bus) notifyTodayItem(*bus, 0);
     };
-    frame.restoreTab();
-    frame.show();
+    // The frame is a window from here on: a second start finds it even while the first
+    // start still asks for the home city.
     platform::WindowId published = 0;
     if (bus) {
         published = bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
@@ -197,6 +198,24 @@ int runTripora(int argc, char** argv) {
                                      return result;
                                  });
     }
+    if (!options.screenshotDir.empty()) {
+        // Nobody is there to answer questions (the home city on a first start): each
+        // dialog is pictured, then answered with its preselected choice.
+        auto* answer = new QTimer(&frame);
+        QObject::connect(answer, &QTimer::timeout, [dir = QString::fromStdString(options.screenshotDir)] {
+            static int dialogs = 0;
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                QDir().mkpath(dir);
+                const QString file = QDir(dir).filePath(QStringLiteral("dialog-%1.png").arg(++dialogs));
+                dialog->grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+                dialog->accept();
+            }
+        });
+        answer->start(100);
+    }
+    frame.restoreTab();
+    frame.show();
     // The alarm's message window is a top-level window of the program like the frame.
     QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
         if (!bus) return;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/windows/WindowBus.h"
 
@@ -60,6 +61,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    void SetUp() override {
+        // A device that knows its home city: no first-start question holds the tests up.
+        std::string error;
+        auto hive = platform::RegistryHive::open(device.path() / "registry.db", &error);
+        ASSERT_TRUE(hive) << error;
+        platform::RegKey key;
+        ASSERT_EQ(hive->createKey(platform::RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks\\City", &key),
+                  platform::RegStatus::Ok);
+        key.setDword(u"City1", 1);
     }
     tripora::testing::TempDir device;
     std::string program = builtProgram("app/tripora").string();

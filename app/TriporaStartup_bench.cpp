@@ -23,9 +23,11 @@ long peakKb(const std::string& out) {
 struct Device {
     tripora::testing::TempDir dir;
     Device() {
-        // Seed it once: the measured starts find every store in place.
-        runProcess({builtProgram("app/tripora").string(), "--device", dir.path().string(), "--exit-after-first-paint"},
-                   kEnv);
+        // Seed it once, with a home city: the measured starts find everything in place.
+        const std::string tool = builtProgram("tools/device/tripora-device").string();
+        runProcess({tool, "--device", dir.path().string(), "init"});
+        runProcess({tool, "--device", dir.path().string(), "reg", "set", "Software\\Norvane\\Tripora\\Clocks\\City",
+                    "City1", "--dword", "1"});
     }
 };
 

@@ -41,6 +41,29 @@ const std::array<ClockFaceGeometry, 5>& clockFaces() {
     return faces;
 }
 
+const std::array<IconSpot, 5>& editIcons() {
+    static const std::array<IconSpot, 5> spots = {{{217, 5}, {97, 73}, {97, 153}, {217, 153}, {217, 73}}};
+    return spots;
+}
+
+const std::array<IconSpot, 5>& forecastIcons() {
+    static const std::array<IconSpot, 5> spots = {{{217, 25}, {97, 95}, {97, 175}, {217, 175}, {217, 95}}};
+    return spots;
+}
+
+ClockTap hitTestClocks(int x, int y) {
+    auto inside = [&](IconSpot s) { return x >= s.x && x < s.x + 18 && y >= s.y && y < s.y + 18; };
+    for (int i = 0; i < 5; ++i) {
+        if (inside(editIcons()[i])) return {ClockTap::EditCity, i};
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (inside(forecastIcons()[i])) return {ClockTap::Forecast, i};
+    }
+    // The alarm icon's area runs from (2, 2) to (21, 21).
+    if (x < 2 || x > 21 || y < 2 || y > 21) return {ClockTap::Elsewhere, -1};
+    return {ClockTap::Alarm, -1};
+}
+
 int hourHandPosition(int hour, int minute) { return (hour % 12) * 5 + minute / 12; }
 
 HandEnd handOffset(int length, int position) {

@@ -35,4 +35,20 @@ HandEnd handOffset(int length, int position);
 // The end point of a hand on a face: left + pivotX + dx, top + pivotY + dy.
 HandEnd handEnd(const ClockFaceGeometry& face, int length, int position);
 
+// Corners of the 18 x 18 icons beside each clock.
+struct IconSpot {
+    int x = 0, y = 0;
+};
+const std::array<IconSpot, 5>& editIcons();
+const std::array<IconSpot, 5>& forecastIcons();
+inline constexpr IconSpot kAlarmIcon{2, 2};
+
+// What a tap on the Clocks tab hits, tested in this order: a clock's edit icon, a
+// clock's forecast icon, anywhere outside the alarm icon's area, the alarm icon.
+struct ClockTap {
+    enum Kind { EditCity, Forecast, Elsewhere, Alarm } kind = Elsewhere;
+    int clock = -1;  // 0..4 for the icons
+};
+ClockTap hitTestClocks(int x, int y);
+
 }  // namespace tripora

@@ -1,13 +1,14 @@
 #include "app/cities/ClockLabels.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace tripora {
 
 namespace {
 
 QDateTime toDateTime(const SystemTime& t) {
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::UTC);
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
 }
 
 bool isDateLetter(QChar c) { return c == u'd' || c == u'M' || c == u'y'; }
@@ -46,6 +47,14 @@ QString timeWithSeconds(const QLocale& locale) {
     return picture.trimmed();
 }
 
+QString timeWithoutSeconds(const QLocale& locale) {
+    QString picture = locale.timeFormat(QLocale::ShortFormat);
+    // Seconds go with the separator before them.
+    static const QRegularExpression seconds(QStringLiteral("[^hHmaAps]?s{1,2}"));
+    picture.remove(seconds);
+    return picture.trimmed();
+}
+
 ClockLabelTexts homeClockLabels(const SystemTime& t, const QLocale& locale) {
     const QDateTime dt = toDateTime(t);
     return {locale.toString(dt, timeWithSeconds(locale)),
@@ -54,7 +63,7 @@ ClockLabelTexts homeClockLabels(const SystemTime& t, const QLocale& locale) {
 
 ClockLabelTexts cityClockLabels(const SystemTime& t, const QLocale& locale) {
     const QDateTime dt = toDateTime(t);
-    return {locale.toString(dt, locale.timeFormat(QLocale::ShortFormat)),
+    return {locale.toString(dt, timeWithoutSeconds(locale)),
             locale.toString(dt, shortDateWithoutYear(locale)), locale.toString(dt, QStringLiteral("ddd"))};
 }
 

@@ -21,6 +21,8 @@ QString shortDateWithoutYear(const QLocale& locale);
 
 // The locale's time picture with seconds (and without a zone name).
 QString timeWithSeconds(const QLocale& locale);
+// The locale's short time picture without seconds ("HH:mm:ss" becomes "HH:mm").
+QString timeWithoutSeconds(const QLocale& locale);
 
 // Clock 1: time with seconds; the short date followed by " ddd".
 ClockLabelTexts homeClockLabels(const SystemTime& t, const QLocale& locale);

@@ -1,0 +1,114 @@
+// The Clocks tab: five world clocks. Clock 1 is the home city and shows the device's
+// own time; choosing another home city moves the device's clock and zone with it.
+// Clocks 2 to 5 show their cities' local times. Each clock has a face, its time and
+// date, a list to choose its city, and icons to edit the city and to see its forecast.
+#pragma once
+
+#include <QLocale>
+#include <QPixmap>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/cities/CityStore.h"
+#include "app/cities/CityTime.h"
+#include "app/cities/ClockFace.h"
+#include "app/cities/ClockLabels.h"
+#include "app/core/CTriporaView.h"
+#include "platform/time/DeviceClock.h"
+
+class QComboBox;
+class QLabel;
+
+namespace tripora {
+
+class CClocksView final : public CTriporaView {
+    Q_OBJECT
+public:
+    static constexpr int kClocks = 5;
+
+    CClocksView(CTriporaDoc& doc, QWidget* parent,
+                std::shared_ptr<const platform::UtcSource> source = platform::defaultUtcSource());
+    ~CClocksView() override;
+
+    void onInitialUpdate() override;
+    void onActivate(bool active) override;
+    void onUpdate(DocumentView* sender, int hint, const CityHint* city) override;
+    bool onCommand(int commandId) override;
+
+    // One tick of the one-second timer: the clocks' times, labels and hands.
+    void tick();
+
+    QComboBox* cityList(int clock) const { return m_clocks[clock].list; }
+    platform::RecordId cityOf(int clock) const { return m_clocks[clock].id; }
+    const ClockLabelTexts& labels(int clock) const { return m_clocks[clock].texts; }
+    const SystemTime& shownTime(int clock) const { return m_clocks[clock].shown; }
+    bool listsFilled() const { return m_listsFilled; }
+    bool alarmShown() const { return m_alarmShown; }
+    bool timerRunning() const { return m_timer.isActive(); }
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+    platform::DeviceClock& deviceClock() { return m_clock; }
+
+    // What a tap at (x, y) does, as a tap on the screen would.
+    void tapAt(int x, int y);
+
+signals:
+    // The background fill of the city lists has finished.
+    void listsFilledChanged();
+    // A message the view shows the user (its text), for the screens that listen.
+    void messageShown(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Clock {
+        platform::RecordId id = platform::kNoRecord;
+        std::optional<uint16_t> zone;
+        QComboBox* list = nullptr;
+        QLabel* time = nullptr;
+        QLabel* date = nullptr;
+        QLabel* weekday = nullptr;
+        SystemTime shown;
+        ClockLabelTexts texts;
+        bool drawn = false;
+    };
+
+    void loadCities();
+    void startFilling();
+    void addEntries(const std::vector<std::pair<QString, platform::RecordId>>& entries);
+    void addEntry(int clock, const QString& name, platform::RecordId id);
+    int entryOf(int clock, platform::RecordId id) const;
+    void selectEntry(int clock, platform::RecordId id);
+    // A city chosen for a clock: remembered, stored, zones refetched, Today told.
+    void setClockCity(int clock, platform::RecordId id);
+    void cityChosen(int clock, int index);
+    void refetchZones();
+    void saveCities();
+    void showClock(int clock, const SystemTime& t);
+    void readAlarmState();
+    void showForecast(int clock);
+    void message(const QString& text);
+
+    CityStore m_cities;
+    platform::DeviceClock m_clock;
+    ClockBiases m_biases;
+    QLocale m_locale;
+    std::array<Clock, kClocks> m_clocks;
+    QTimer m_timer;
+    bool m_refresh = true;
+    bool m_loaded = false;
+    bool m_listsFilled = false;
+    bool m_alarmShown = false;
+    std::thread m_filler;
+    std::atomic<bool> m_stopFilling{false};
+    QPixmap m_background;
+    qreal m_pictureRatio = 0;
+    QPixmap m_faces[2];
+    QPixmap m_icons[3];
+};
+
+}  // namespace tripora

@@ -1,0 +1,210 @@
+#include "app/cities/CClocksView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/cities/ClocksSettings.h"
+#include "app/cities/HomeCityDialog.h"
+#include "app/core/SettingsKey.h"
+#include "platform/testing/TestSupport.h"
+#include "platform/time/TimeZoneService.h"
+#include "shared/WeatherStore.h"
+
+namespace tripora {
+namespace {
+
+using platform::FixedUtcSource;
+
+constexpr int64_t kJan15Noon = 1800014400;  // 2027-01-15T12:00:00Z, 07:00 in New York
+
+int32_t stored(int clock) {
+    int32_t v = -12345;
+    SettingsKey(kClockCitiesKey).readNumber(kClockCityValues[clock], &v, -12345);
+    return v;
+}
+
+class ClocksViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.onNewDocument();
+        // The device is in New York and shows New York's time.
+        platform::DeviceClock clock(device.path(), source);
+        ASSERT_TRUE(clock.setZoneIndex(35));
+        ASSERT_TRUE(clock.setLocalTime(kJan15Noon - 5 * 3600));
+    }
+    // Opens the view as its tab's first showing does, answering the home-city question.
+    void open(bool expectHomeQuestion = true) {
+        view = std::make_unique<CClocksView>(doc, nullptr, source);
+        view->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        view->resize(240, 274);
+        asked = false;
+        QTimer::singleShot(0, [this] {
+            if (auto* dialog = qobject_cast<HomeCityDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                preselected = dialog->list()->currentItem()->text();
+                dialog->accept();
+            }
+        });
+        view->onInitialUpdate();
+        EXPECT_EQ(asked, expectHomeQuestion);
+        QSignalSpy filled(view.get(), &CClocksView::listsFilledChanged);
+        if (!view->listsFilled()) {
+            ASSERT_TRUE(filled.wait(10000));
+        }
+    }
+    QString cityShown(int clock) const { return view->cityList(clock)->currentText(); }
+    platform::RecordId idOf(const char16_t* name) { return CityStore(doc.store()).findByName(name); }
+    int64_t trueLocal(uint16_t zone) const {
+        const int64_t utc = source->nowMs() / 1000;
+        return utc - int64_t{*platform::TimeZoneService::system().biasAt(zone, utc)} * 60;
+    }
+
+    tripora::testing::ScopedDevice device;
+    CTriporaDoc doc{platform::ObjectStore::device()};
+    std::shared_ptr<FixedUtcSource> source = std::make_shared<FixedUtcSource>(kJan15Noon * 1000);
+    std::unique_ptr<CClocksView> view;
+    bool asked = false;
+    QString preselected;
+};
+
+TEST_F(ClocksViewTest, FirstStartAsksForHomeAndShowsTheDefaultCities) {
+    open();
+    EXPECT_EQ(preselected, QStringLiteral("New York NY"));
+    EXPECT_EQ(stored(0), static_cast<int32_t>(idOf(u"New York NY")));
+    const QString expected[] = {"New York NY", "New York NY", "San Francisco CA", "London", "Tokyo"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(cityShown(i), expected[i]) << i;
+        EXPECT_EQ(view->cityList(i)->count(), 257) << i;  // every city, each once
+        EXPECT_EQ(view->cityList(i)->itemData(view->cityList(i)->currentIndex()).toUInt(), view->cityOf(i));
+    }
+    // The lists hold the same entries in the same order.
+    for (int row : {0, 100, 256}) EXPECT_EQ(view->cityList(1)->itemText(row), view->cityList(4)->itemText(row));
+    // Clock 1 is the device's time; the others their cities' true times.
+    EXPECT_EQ(*view->shownTime(0).toSeconds(), kJan15Noon - 5 * 3600);
+    EXPECT_EQ(*view->shownTime(2).toSeconds(), trueLocal(4));
+    EXPECT_EQ(*view->shownTime(3).toSeconds(), trueLocal(85));
+    EXPECT_EQ(*view->shownTime(4).toSeconds(), trueLocal(235));
+    EXPECT_TRUE(view->labels(0).time.contains(QStringLiteral("7:00:00")));
+    EXPECT_EQ(view->labels(4).weekday, QStringLiteral("Fri"));  // 21:00 in Tokyo
+    // A second showing on another start does not ask again.
+    open(false);
+}
+
+TEST_F(ClocksViewTest, TheFirstHomeCityTakesTheDeviceAlong) {
+    // A device still on London's zone and time when New York is chosen as home.
+    platform::DeviceClock clock(device.path(), source);
+    ASSERT_TRUE(clock.setZoneIndex(85));
+    ASSERT_TRUE(clock.setLocalTime(kJan15Noon));
+    open();
+    EXPECT_EQ(clock.zoneIndex(), 35);
+    EXPECT_EQ(clock.localSeconds(), trueLocal(35));
+    EXPECT_EQ(*view->shownTime(0).toSeconds(), trueLocal(35));
+    EXPECT_EQ(*view->shownTime(3).toSeconds(), trueLocal(85));
+}
+
+TEST_F(ClocksViewTest, ANewHomeCityMovesTheDeviceAndKeepsTrueTimes) {
+    open();
+    QComboBox* home = view->cityList(0);
+    const int tokyo = home->findText(QStringLiteral("Tokyo"));
+    ASSERT_GE(tokyo, 0);
+    home->setCurrentIndex(tokyo);
+    emit home->activated(tokyo);
+    EXPECT_EQ(stored(0), static_cast<int32_t>(idOf(u"Tokyo")));
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 235);
+    EXPECT_EQ(view->deviceClock().localSeconds(), trueLocal(235));
+    EXPECT_EQ(*view->shownTime(0).toSeconds(), trueLocal(235));
+    EXPECT_EQ(*view->shownTime(1).toSeconds(), trueLocal(35));  // New York keeps New York's time
+    EXPECT_EQ(*view->shownTime(3).toSeconds(), trueLocal(85));
+}
+
+TEST_F(ClocksViewTest, CityClocksTurnOverOnTheirOwnSecondZero) {
+    // 15:59:58 UTC: 10:59:58 in New York, where the device is.
+    const int64_t utc = kJan15Noon + 3 * 3600 + 59 * 60 + 58;
+    source->set(utc * 1000);
+    platform::DeviceClock(device.path(), source).setLocalTime(utc - 5 * 3600);
+    open();
+    EXPECT_EQ(view->shownTime(1).minute, 59);
+    source->advance(1000);
+    view->tick();  // 10:59:59
+    EXPECT_EQ(view->shownTime(0).second, 59);
+    EXPECT_EQ(view->shownTime(1).hour, 10);
+    EXPECT_EQ(view->shownTime(1).minute, 59);
+    source->advance(1000);
+    view->tick();  // 11:00:00
+    EXPECT_EQ(view->shownTime(1).hour, 11);
+    EXPECT_EQ(view->shownTime(1).minute, 0);
+}
+
+TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {
+    open();
+    CityStore cities(doc.store());
+    const platform::RecordId sf = idOf(u"San Francisco CA");
+    const platform::RecordId first = view->cityList(2)->itemData(0).toUInt();
+    ASSERT_TRUE(cities.remove(sf));
+    CityHint deleted;
+    deleted.recordId = sf;
+    view->onUpdate(nullptr, kHintCityDeleted, &deleted);
+    // Clock 3 showed it: it moves to the first city of its list and stores it.
+    EXPECT_EQ(view->cityOf(2), first);
+    EXPECT_EQ(stored(2), static_cast<int32_t>(first));
+    EXPECT_EQ(cityShown(2), view->cityList(2)->itemText(0));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(view->cityList(i)->findData(static_cast<quint32>(sf)), -1);
+
+    // A renamed city keeps its place in every list by its new name; a new one joins all.
+    const platform::RecordId tokyo = idOf(u"Tokyo");
+    CityHint renamed;
+    renamed.recordId = tokyo;
+    renamed.name = u"Edo";
+    renamed.timeZoneIndex = 235;
+    renamed.nameChanged = true;
+    view->onUpdate(nullptr, kHintCityEdited, &renamed);
+    EXPECT_EQ(cityShown(4), QStringLiteral("Edo"));
+    EXPECT_EQ(view->cityOf(4), tokyo);
+    EXPECT_EQ(view->cityList(0)->findText(QStringLiteral("Tokyo")), -1);
+    CityHint added;
+    added.recordId = 99999;
+    added.name = u"Atlantis";
+    view->onUpdate(nullptr, kHintCityAdded, &added);
+    for (int i = 0; i < 5; ++i) EXPECT_GE(view->cityList(i)->findText(QStringLiteral("Atlantis")), 0);
+    EXPECT_EQ(view->cityList(0)->count(), 257);
+
+    SettingsKey(kAlarmKey).writeNumber(u"Alarm_State", 1);
+    view->onUpdate(nullptr, kHintAlarmChanged, nullptr);
+    EXPECT_TRUE(view->alarmShown());
+}
+
+TEST_F(ClocksViewTest, TheForecastIconSaysWhyThereIsNoForecast) {
+    open();
+    QStringList messages;
+    QObject::connect(view.get(), &CClocksView::messageShown, [&](const QString& text) {
+        messages << text;
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+    });
+    view->tapAt(217 + 5, 25 + 5);  // home clock: an empty forecast record
+    // A city whose code has no forecast record.
+    CityStore cities(doc.store());
+    CityRecord city = *cities.read(idOf(u"London"));
+    city.weatherCode = u"-?";
+    cities.update(idOf(u"London"), city);
+    view->tapAt(217 + 5, 153 + 25);  // clock 4, London
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0],
+              QStringLiteral("An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
+    EXPECT_EQ(messages[1], QStringLiteral("There is no weather information for this city."));
+    // A fresh forecast: no message.
+    WeatherStore weather(doc.store(), false);
+    applyForecastFeed(weather, "h\nUSNY0996|FRI|40|30|1|SAT|41|31|2|SUN|42|32|3|MON|43|33|4|TUE|44|34|5|\n",
+                      SystemTime::fromSeconds(kJan15Noon - 5 * 3600));
+    view->tapAt(222, 30);
+    EXPECT_EQ(messages.size(), 2);
+}
+
+}  // namespace
+}  // namespace tripora
