@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/cities/CityDetailsDialog.h"
+#include "app/cities/CityListDialog.h"
 #include "app/cities/ClockPictures.h"
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
@@ -313,8 +315,41 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
 }
 
 bool CClocksView::onCommand(int commandId) {
-    // Editing cities, the forecast update and the alarm settings arrive with their screens.
-    return commandId == kCmdGetUpdate || commandId == kCmdEditCitiesClocks;
+    if (commandId == kCmdEditCitiesClocks) {
+        m_timer.stop();
+        // Every view hears what the list changes, this one included.
+        CityListDialog::run(document(), nullptr, this);
+        if (isVisible()) m_timer.start();
+        return true;
+    }
+    // The forecast update arrives with its screen.
+    return commandId == kCmdGetUpdate;
+}
+
+void CClocksView::editCity(int clock) {
+    const platform::RecordId id = m_clocks[clock].id;
+    auto city = m_cities.read(id);
+    if (!city) return;
+    CityChange change;
+    const int result = CityDetailsDialog::editCity(*city, true, true, this, &change);
+    CityHint hint;
+    hint.recordId = id;
+    if (result == QDialog::Accepted) {
+        city->computeMapPosition();
+        if (!m_cities.update(id, *city)) return;
+        hint.name = city->name;
+        hint.timeZoneIndex = city->timeZoneIndex;
+        hint.mapX = city->mapX();
+        hint.mapY = city->mapY();
+        hint.nameChanged = change.nameChanged;
+        hint.zoneChanged = change.zoneChanged;
+        onUpdate(nullptr, kHintCityEdited, &hint);
+        document().updateAllViews(this, kHintCityEdited, &hint);
+    } else if (result == kDeleteCityResult) {
+        if (!m_cities.remove(id)) return;
+        onUpdate(nullptr, kHintCityDeleted, &hint);
+        document().updateAllViews(this, kHintCityDeleted, &hint);
+    }
 }
 
 void CClocksView::showForecast(int clock) {
@@ -340,7 +375,7 @@ void CClocksView::message(const QString& text) {
 void CClocksView::tapAt(int x, int y) {
     const ClockTap tap = hitTestClocks(x, y);
     switch (tap.kind) {
-        case ClockTap::EditCity: break;  // the city editor opens here
+        case ClockTap::EditCity: editCity(tap.clock); break;
         case ClockTap::Forecast: showForecast(tap.clock); break;
         case ClockTap::Elsewhere: InputPanel::instance().setShown(false); break;
         case ClockTap::Alarm: readAlarmState(); break;  // after the alarm settings

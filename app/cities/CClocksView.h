@@ -91,6 +91,8 @@ private:
     void showClock(int clock, const SystemTime& t);
     void readAlarmState();
     void showForecast(int clock);
+    // The City Details of a clock's city; the lists follow what it changed.
+    void editCity(int clock);
     void message(const QString& text);
 
     CityStore m_cities;

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/cities/CityDetailsDialog.h"
+#include "app/cities/CityListDialog.h"
+#include "app/core/CommandIds.h"
+#include "app/core/NumberEdit.h"
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
 #include "app/core/SettingsKey.h"
@@ -176,6 +182,78 @@ TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {
     SettingsKey(kAlarmKey).writeNumber(u"Alarm_State", 1);
     view->onUpdate(nullptr, kHintAlarmChanged, nullptr);
     EXPECT_TRUE(view->alarmShown());
+}
+
+// A view that hears the hints the Clocks tab sends.
+class HintRecorder final : public DocumentView {
+public:
+    void onUpdate(DocumentView*, int hint, const CityHint* city) override {
+        hints.push_back(hint);
+        if (city) names.push_back(city->name);
+    }
+    std::vector<int> hints;
+    std::vector<std::u16string> names;
+};
+
+TEST_F(ClocksViewTest, TheEditIconEditsAndDeletesTheClocksCity) {
+    open();
+    HintRecorder other;
+    doc.addView(&other);
+    const platform::RecordId sf = idOf(u"San Francisco CA");
+    // Rename clock 3's city in City Details.
+    QTimer::singleShot(0, [] {
+        auto* details = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(details, nullptr);
+        details->nameField()->setText(QStringLiteral("San Francisco"));
+        details->okButton()->click();
+    });
+    view->tapAt(97 + 3, 153 + 3);
+    EXPECT_EQ(cityShown(2), QStringLiteral("San Francisco"));
+    EXPECT_EQ(view->cityOf(2), sf);
+    EXPECT_EQ(CityStore(doc.store()).read(sf)->name, u"San Francisco");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_GE(view->cityList(i)->findText(QStringLiteral("San Francisco")), 0);
+        EXPECT_EQ(view->cityList(i)->findText(QStringLiteral("San Francisco CA")), -1);
+    }
+    EXPECT_EQ(other.hints, std::vector<int>{kHintCityEdited});
+    // Delete it: clock 3 moves to the first city of its list.
+    QTimer::singleShot(0, [] {
+        auto* details = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(details, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            ask->button(QMessageBox::Yes)->click();
+        });
+        details->deleteButton()->click();
+    });
+    view->tapAt(97 + 3, 153 + 3);
+    EXPECT_FALSE(CityStore(doc.store()).read(sf).has_value());
+    EXPECT_EQ(view->cityOf(2), view->cityList(2)->itemData(0).toUInt());
+    EXPECT_EQ(stored(2), static_cast<int32_t>(view->cityOf(2)));
+    EXPECT_EQ(other.hints, (std::vector<int>{kHintCityEdited, kHintCityDeleted}));
+    doc.removeView(&other);
+}
+
+TEST_F(ClocksViewTest, EditCitiesFromTheMenuAddsToTheLists) {
+    open();
+    QTimer::singleShot(0, [] {
+        auto* list = qobject_cast<CityListDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        QTimer::singleShot(0, [list] {
+            auto* details = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(details, nullptr);
+            details->nameField()->setText(QStringLiteral("Atlantis"));
+            details->countryField()->setText(QStringLiteral("Sea"));
+            details->longitudeDegrees()->setText(QStringLiteral("30"));
+            details->latitudeDegrees()->setText(QStringLiteral("20"));
+            details->okButton()->click();
+            list->doneButton()->click();
+        });
+        list->newButton()->click();
+    });
+    EXPECT_TRUE(view->onCommand(kCmdEditCitiesClocks));
+    for (int i = 0; i < 5; ++i) EXPECT_GE(view->cityList(i)->findText(QStringLiteral("Atlantis")), 0) << i;
 }
 
 TEST_F(ClocksViewTest, TheForecastIconSaysWhyThereIsNoForecast) {

@@ -38,6 +38,7 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent), m_header(new Repo
 int ReportList::addColumn(const QString& title, int width, Qt::Alignment alignment) {
     const int column = static_cast<int>(m_alignments.size());
     m_alignments.push_back(alignment & Qt::AlignHorizontal_Mask);
+    m_orders.emplace_back();
     setColumnCount(column + 1);
     headerItem()->setText(column, title);
     headerItem()->setTextAlignment(column, m_alignments.back() | Qt::AlignVCenter);
@@ -48,6 +49,7 @@ int ReportList::addColumn(const QString& title, int width, Qt::Alignment alignme
 
 void ReportList::deleteAllColumns() {
     m_alignments.clear();
+    m_orders.clear();
     setColumnCount(0);
     m_sort = {};
     m_header->setSortMark(-1, true);
@@ -119,7 +121,9 @@ void ReportList::sortBy(int column, bool ascending) {
     texts.reserve(rowCount());
     for (int row = 0; row < rowCount(); ++row)
         texts.push_back(topLevelItem(row)->text(column).toStdU16String());
-    const std::vector<int> order = report::sortOrder(texts, ascending);
+    const bool hasOrder = column >= 0 && column < static_cast<int>(m_orders.size());
+    const std::vector<int> order =
+        report::sortOrder(texts, ascending, hasOrder ? m_orders[column] : report::TextOrder{});
 
     QTreeWidgetItem* current = currentItem();
     const QList<QTreeWidgetItem*> selected = selectedItems();
@@ -135,6 +139,10 @@ void ReportList::sortBy(int column, bool ascending) {
     addTopLevelItems(sorted);
     if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
     for (QTreeWidgetItem* item : selected) item->setSelected(true);
+}
+
+void ReportList::setColumnOrder(int column, report::TextOrder order) {
+    if (column >= 0 && column < static_cast<int>(m_orders.size())) m_orders[column] = std::move(order);
 }
 
 void ReportList::onSectionClicked(int column) {

@@ -1,7 +1,8 @@
 // A list of rows in columns with a header (report style). A click on a column header
-// sorts the rows by that column's text, the sort column's header shows the direction,
-// an empty list says "No items to display.", and the last column can be fitted to the
-// list's width and keeps it while the other columns are dragged.
+// sorts the rows by that column's text (plainly, or in an order the column was given),
+// the sort column's header shows the direction, an empty list says "No items to
+// display.", and the last column can be fitted to the list's width and keeps it while the
+// other columns are dragged.
 //
 // Every row carries a 32-bit item value: the caller's key in the high 16 bits (0xFFFF
 // when none was given) and the row's position in the low 16 bits, rewritten by every
@@ -50,8 +51,11 @@ public:
     // Clears the selection; the current row stays.
     void clearSelectedRow();
 
-    // Sorts the rows by the text of `column` and marks its header.
+    // Sorts the rows by the text of `column`, in the column's order, and marks its header.
     void sortBy(int column, bool ascending);
+    // Gives `column` its own order for every sort (header clicks included); an empty
+    // order brings back the plain case-sensitive one.
+    void setColumnOrder(int column, report::TextOrder order);
     int sortedColumn() const { return m_sort.column; }
     bool sortedAscending() const { return m_sort.ascending; }
 
@@ -85,6 +89,7 @@ private:
     ReportHeader* m_header;
     report::SortState m_sort;
     std::vector<Qt::Alignment> m_alignments;
+    std::vector<report::TextOrder> m_orders;
     int m_minimumLastWidth = 0;
     int m_givenWidth = -1;
     bool m_fitKept = false;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include <QStringView>
+
+#include "app/core/TextTableReader.h"
+
 namespace tripora::report {
 
 namespace {
@@ -14,12 +18,23 @@ bool sortsBefore(std::u16string_view a, std::u16string_view b, bool ascending) {
     return ascending ? a < b : b < a;
 }
 
-std::vector<int> sortOrder(const std::vector<std::u16string>& texts, bool ascending) {
-    std::vector<int> order(texts.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return sortsBefore(texts[a], texts[b], ascending); });
-    return order;
+bool caseInsensitiveBefore(std::u16string_view a, std::u16string_view b) {
+    return QStringView(a).compare(QStringView(b), Qt::CaseInsensitive) < 0;
+}
+
+bool numberBefore(std::u16string_view a, std::u16string_view b) {
+    return fieldToInt(std::u16string(a)) < fieldToInt(std::u16string(b));
+}
+
+std::vector<int> sortOrder(const std::vector<std::u16string>& texts, bool ascending, const TextOrder& order) {
+    std::vector<int> rows(texts.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const auto before = [&](int a, int b) {
+        if (!order) return sortsBefore(texts[a], texts[b], ascending);
+        return ascending ? order(texts[a], texts[b]) : order(texts[b], texts[a]);
+    };
+    std::stable_sort(rows.begin(), rows.end(), before);
+    return rows;
 }
 
 SortState SortState::afterClick(int clicked) const {

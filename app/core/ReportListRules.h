@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,19 @@ constexpr uint32_t withPosition(uint32_t value, int position) {
 // puts a before b when a < b, descending when b < a.
 bool sortsBefore(std::u16string_view a, std::u16string_view b, bool ascending);
 
+// How a column orders its cells: true when text a goes before text b in ascending order.
+// Descending puts b before a. A column without one orders by sortsBefore.
+using TextOrder = std::function<bool(std::u16string_view a, std::u16string_view b)>;
+
+// Orders a column may take instead: the texts compared without regard to case, or read
+// as whole numbers (as the C library's atoi reads them, so "-3" goes before "10").
+bool caseInsensitiveBefore(std::u16string_view a, std::u16string_view b);
+bool numberBefore(std::u16string_view a, std::u16string_view b);
+
 // The rows' new order: element i is the old row that goes to position i. Rows with equal
 // texts keep their order.
-std::vector<int> sortOrder(const std::vector<std::u16string>& texts, bool ascending);
+std::vector<int> sortOrder(const std::vector<std::u16string>& texts, bool ascending,
+                           const TextOrder& order = {});
 
 // The column the rows are sorted by (-1 before the first sort) and the direction.
 struct SortState {

@@ -24,6 +24,27 @@ TEST(ReportListRulesTest, SortIsCaseSensitiveAndKeepsEqualRowsInOrder) {
     EXPECT_FALSE(sortsBefore(u"a", u"a", false));
 }
 
+TEST(ReportListRulesTest, ColumnOrders) {
+    const struct {
+        std::u16string_view a, b;
+        bool caseInsensitive, number;  // whether a goes before b
+    } cases[] = {
+        {u"berlin", u"Bern", true, false}, {u"Bern", u"berlin", false, false},
+        {u"Oslo", u"oslo", false, false},  {u"10", u"9", true, false},
+        {u"9", u"10", false, true},        {u"-1", u"-10", true, false},
+        {u"-12", u"-3", true, true},       {u"5", u"5", false, false},
+        {u"", u"1", true, true},           {u"2", u"", false, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(caseInsensitiveBefore(cases[i].a, cases[i].b), cases[i].caseInsensitive) << "case " << i;
+        EXPECT_EQ(numberBefore(cases[i].a, cases[i].b), cases[i].number) << "case " << i;
+    }
+    const std::vector<std::u16string> numbers = {u"10", u"-3", u"9", u"-12", u"9"};
+    EXPECT_EQ(sortOrder(numbers, true, numberBefore), (std::vector<int>{3, 1, 2, 4, 0}));
+    EXPECT_EQ(sortOrder(numbers, false, numberBefore), (std::vector<int>{0, 2, 4, 1, 3}));
+    EXPECT_EQ(sortOrder(numbers, true), (std::vector<int>{3, 1, 0, 2, 4}));  // no order given: by text
+}
+
 TEST(ReportListRulesTest, ColumnClick) {
     const struct {
         SortState before;

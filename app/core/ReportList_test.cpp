@@ -92,6 +92,29 @@ TEST_F(ReportListTest, HeaderClicksSortTheRows) {
     EXPECT_EQ(list.findRow("Rome"), -1);
 }
 
+TEST_F(ReportListTest, AColumnCanSortInItsOwnOrder) {
+    list.setColumnOrder(0, report::caseInsensitiveBefore);
+    list.setColumnOrder(2, report::numberBefore);
+    const char* zones[] = {"10", "-3", "9", "-12"};  // Paris, berlin, Amsterdam, Zurich
+    for (int row = 0; row < list.rowCount(); ++row) list.setCellText(row, 2, zones[row]);
+    const struct {
+        int clicked;
+        QStringList cities;
+    } steps[] = {
+        {0, {"Amsterdam", "berlin", "Paris", "Zurich"}},
+        {0, {"Zurich", "Paris", "berlin", "Amsterdam"}},
+        {2, {"Zurich", "berlin", "Amsterdam", "Paris"}},
+        {2, {"Paris", "Amsterdam", "berlin", "Zurich"}},
+    };
+    for (const auto& step : steps) {
+        clickHeader(list, step.clicked);
+        EXPECT_EQ(column(list, 0), step.cities) << step.clicked;
+    }
+    list.setColumnOrder(0, nullptr);  // back to the plain order
+    list.sortBy(0, true);
+    EXPECT_EQ(column(list, 0), (QStringList{"Amsterdam", "Paris", "Zurich", "berlin"}));
+}
+
 TEST_F(ReportListTest, InsertedRowsCarryTheirItemValue) {
     EXPECT_EQ(list.itemValue(2), 0x000C0002u);
     EXPECT_EQ(list.itemValue(list.insertRow(1, "Oslo")), 0xFFFF0001u);

@@ -17,4 +17,48 @@ inline constexpr char16_t kCategoryNameColumn[] = u"Category Name";
 inline constexpr char16_t kAdd[] = u"Add";
 inline constexpr char16_t kDelete[] = u"Delete";
 
+// City Details.
+inline constexpr char16_t kCityDetailsCaption[] = u"City Details";
+inline constexpr char16_t kCityNameLabel[] = u"Name:";
+inline constexpr char16_t kCountryLabel[] = u"Country:";
+inline constexpr char16_t kLongitudeLabel[] = u"Longtitude:";  // sic, as the dialog has always said
+inline constexpr char16_t kLatitudeLabel[] = u"Latitude:";
+inline constexpr char16_t kTimeZoneLabel[] = u"Time Zone:";
+inline constexpr char16_t kWeatherCodeLabel[] = u"Weather Code:";
+inline constexpr char16_t kEast[] = u"East";
+inline constexpr char16_t kWest[] = u"West";
+inline constexpr char16_t kNorth[] = u"North";
+inline constexpr char16_t kSouth[] = u"South";
+inline constexpr char16_t kOk[] = u"OK";
+inline constexpr char16_t kCancel[] = u"Cancel";
+inline constexpr char16_t kDeleteEllipsis[] = u"Delete...";
+inline constexpr char16_t kMissingDataCaption[] = u"Missing Data";
+inline constexpr char16_t kOoopsCaption[] = u"Ooops";
+inline constexpr char16_t kEnterCityName[] = u"You must enter the city name!";
+inline constexpr char16_t kEnterCountry[] = u"Please write the name of the country";
+inline constexpr char16_t kEnterLongitude[] = u"Please write longitude";
+inline constexpr char16_t kEnterLatitude[] = u"Please write latitude";
+inline constexpr char16_t kInvalidLongitude[] =
+    u"Invalid longitude please insert a number between 0\u00B0-180\u00B0";
+inline constexpr char16_t kInvalidLongitudeMinute[] =
+    u"Invalid longitude minute please insert a number between 0'-59'";
+inline constexpr char16_t kInvalidLatitude[] =
+    u"Invalid Latitude please insert a number between 0\u00B0-90\u00B0";
+inline constexpr char16_t kInvalidLatitudeMinute[] =
+    u"Invalid Latitude minute please insert a number between 0'-59'";
+inline constexpr char16_t kDeleteCityCaption[] = u"Delete City";
+inline constexpr char16_t kDeleteSelectedCity[] = u"Delete selected city?";
+// A new city's weather code: no feed carries it, so the city has no forecast.
+inline constexpr char16_t kNoWeatherCode[] = u"-?";
+
+// The city list.
+inline constexpr char16_t kEditCitiesCaption[] = u"Edit Cities...";
+inline constexpr char16_t kCityColumn[] = u"CITY";
+inline constexpr char16_t kGmtColumn[] = u"GMT";
+inline constexpr char16_t kDstColumn[] = u"DST";
+inline constexpr char16_t kDaylightSupported[] = u"SUP";
+inline constexpr char16_t kDaylightNotApplicable[] = u"N/A";
+inline constexpr char16_t kDone[] = u"Done";
+inline constexpr char16_t kNew[] = u"New";
+
 }  // namespace tripora::text
