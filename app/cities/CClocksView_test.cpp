@@ -97,6 +97,11 @@ TEST_F(ClocksViewTest, FirstStartAsksForHomeAndShowsTheDefaultCities) {
     EXPECT_EQ(*view->shownTime(4).toSeconds(), trueLocal(235));
     EXPECT_TRUE(view->labels(0).time.contains(QStringLiteral("7:00:00")));
     EXPECT_EQ(view->labels(4).weekday, QStringLiteral("Fri"));  // 21:00 in Tokyo
+    // The one-second timer runs only while the tab shows.
+    view->onActivate(true);
+    EXPECT_TRUE(view->timerRunning());
+    view->onActivate(false);
+    EXPECT_FALSE(view->timerRunning());
     // A second showing on another start does not ask again.
     open(false);
 }
