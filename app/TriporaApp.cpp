@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -186,17 +187,24 @@ int runTripora(int argc, char** argv) {
     // start still asks for the home city.
     platform::WindowId published = 0;
     if (bus) {
+        // The handler runs on the bus's thread: it reaches the frame only while the frame
+        // is there, on the frame's own thread.
+        QPointer<CMainFrame> target(&frame);
         published = bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
-                                 [&frame](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
-                                     if (QThread::currentThread() == frame.thread()) {
-                                         return frame.handleWindowMessage(msg, wparam, lparam);
-                                     }
+                                 [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
                                      int64_t result = 0;
-                                     QMetaObject::invokeMethod(
-                                         &frame, [&] { result = frame.handleWindowMessage(msg, wparam, lparam); },
-                                         Qt::BlockingQueuedConnection);
+                                     auto handle = [&] {
+                                         if (target) result = target->handleWindowMessage(msg, wparam, lparam);
+                                     };
+                                     if (QThread::currentThread() == qApp->thread()) {
+                                         handle();
+                                     } else {
+                                         QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
+                                     }
                                      return result;
                                  });
+        // Other processes stop reaching the frame before it goes.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [bus, published] { bus->unpublish(published); });
     }
     if (!options.screenshotDir.empty()) {
         // Nobody is there to answer questions (the home city on a first start): each
@@ -251,7 +259,7 @@ int runTripora(int argc, char** argv) {
         });
     }
     const int code = app.exec();
-    if (bus && published) bus->unpublish(published);
+    if (bus && published) bus->unpublish(published);  // when the loop ended without quitting
     return code;
 }
 

@@ -83,9 +83,9 @@ void CurrencyStore::rescaleEuroGroup(double factor) {
 }
 
 std::optional<float> parseRate(std::string_view field) {
-    // A rate that is not a finite number would poison every conversion with it.
+    // A rate that is not a positive finite number would poison every conversion with it.
     const auto value = text::parseCFloat(field);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
+    if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
     return value;
 }
 

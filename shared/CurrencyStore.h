@@ -66,7 +66,8 @@ struct RatesResult {
 };
 
 // Reads a rate as the C library's "%f" reads it into a 32-bit float; nullopt when the
-// field holds no number, or infinity or NaN.
+// field holds no number, or one that is not positive and finite (no conversion could
+// use it).
 std::optional<float> parseRate(std::string_view field);
 
 // Merges a rates file into the store in one transaction: every line whose symbol names a

@@ -72,9 +72,9 @@ TEST_F(CurrencyStoreTest, LineEndsDoNotMatter) {
 
 TEST_F(CurrencyStoreTest, ARateThatIsNotANumberKeepsTheRecord) {
     const auto before = rates();
-    const RatesResult r = applyRatesFile(currencies, "USD,\nJPY,abc\nEUR,nan\nDEM,inf\nABC,\r\n");
+    const RatesResult r = applyRatesFile(currencies, "USD,\nJPY,abc\nEUR,nan\nDEM,inf\nABC,\r\nUSD,0\nJPY,-2\nEUR,1e-50\n");
     EXPECT_EQ(r.updated, 0);
-    EXPECT_EQ(r.rejected, 5);
+    EXPECT_EQ(r.rejected, 8);
     EXPECT_EQ(rates(), before);
 }
 

@@ -1,5 +1,5 @@
 // Rates files from outside: merging any bytes never crashes, never adds records, and
-// never stores a rate that is not a finite number.
+// never stores a rate that is not a positive finite number.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tripora::applyRatesFile(store.currencies, std::string_view(reinterpret_cast<const char*>(data), size));
     if (store.currencies.recordCount() != 3) std::abort();
     store.currencies.forEach([](tripora::platform::RecordId, const tripora::CurrencyRecord& c) {
-        if (!std::isfinite(c.rate)) std::abort();
+        if (!std::isfinite(c.rate) || c.rate <= 0) std::abort();
     });
     return 0;
 }

@@ -135,6 +135,7 @@ void CClocksView::startFilling() {
     auto store = document().store();
     m_filler = std::thread([this, store] {
         CityStore cities(store);
+        platform::Database& db = cities.database();
         std::vector<std::pair<QString, platform::RecordId>> batch;
         auto flush = [&] {
             if (batch.empty()) return;
@@ -142,11 +143,12 @@ void CClocksView::startFilling() {
                                       Qt::QueuedConnection);
             batch.clear();
         };
-        cities.forEach([&](platform::RecordId id, const CityRecord& city) {
-            if (m_stopFilling) return;
-            batch.emplace_back(QString::fromStdU16String(city.name), id);
+        platform::Record record;
+        for (auto id = db.seekToIndex(0); id && !m_stopFilling; id = db.seekNext()) {
+            if (!db.readCurrent(record)) continue;
+            batch.emplace_back(QString::fromStdU16String(CityRecord::fromRecord(record).name), id);
             if (batch.size() >= 32) flush();
-        });
+        }
         flush();
         QMetaObject::invokeMethod(this, [this] {
             m_listsFilled = true;
@@ -157,6 +159,8 @@ void CClocksView::startFilling() {
 
 void CClocksView::addEntries(const std::vector<std::pair<QString, platform::RecordId>>& entries) {
     for (const auto& [name, id] : entries) {
+        // A city deleted while the lists were being filled stays out of them.
+        if (m_deleted.count(id)) continue;
         for (int i = 0; i < kClocks; ++i) {
             // The list's own city is there already.
             if (m_clocks[i].id != id) addEntry(i, name, id);
@@ -166,6 +170,8 @@ void CClocksView::addEntries(const std::vector<std::pair<QString, platform::Reco
 
 void CClocksView::addEntry(int clock, const QString& name, platform::RecordId id) {
     QComboBox* list = m_clocks[clock].list;
+    // A city is listed once, however it arrives (the filling, a hint, its own clock).
+    if (entryOf(clock, id) >= 0) return;
     int at = 0;
     while (at < list->count() && !before(name, list->itemText(at))) ++at;
     const QSignalBlocker quiet(list);
@@ -287,6 +293,7 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
             break;
         case kHintCityDeleted:
             if (!city) return;
+            m_deleted.insert(city->recordId);
             for (int i = 0; i < kClocks; ++i) {
                 const int at = entryOf(i, city->recordId);
                 if (at < 0) continue;

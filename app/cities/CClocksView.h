@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "app/cities/CityStore.h"
@@ -105,6 +106,7 @@ private:
     bool m_loaded = false;
     bool m_listsFilled = false;
     bool m_alarmShown = false;
+    std::set<platform::RecordId> m_deleted;  // by hints, so that the filling leaves them out
     std::thread m_filler;
     std::atomic<bool> m_stopFilling{false};
     QPixmap m_background;

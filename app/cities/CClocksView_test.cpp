@@ -183,6 +183,11 @@ TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {
     view->onUpdate(nullptr, kHintCityAdded, &added);
     for (int i = 0; i < 5; ++i) EXPECT_GE(view->cityList(i)->findText(QStringLiteral("Atlantis")), 0);
     EXPECT_EQ(view->cityList(0)->count(), 257);
+    CityHint again;  // a city the lists hold already is not listed twice
+    again.recordId = tokyo;
+    again.name = u"Edo";
+    view->onUpdate(nullptr, kHintCityAdded, &again);
+    EXPECT_EQ(view->cityList(3)->count(), 257);
 
     SettingsKey(kAlarmKey).writeNumber(u"Alarm_State", 1);
     view->onUpdate(nullptr, kHintAlarmChanged, nullptr);

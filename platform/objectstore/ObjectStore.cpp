@@ -215,6 +215,13 @@ void Database::close() {
     forgetRow();
 }
 
+// The row just read stays valid only within this transaction and while this connection
+// changes nothing: other processes cannot write while the transaction holds the lock.
+void Database::rememberRowState(SqliteConnection& db) {
+    m_rowChanges = db.inTransaction() ? sqlite3_total_changes64(db.handle()) : -1;
+    m_rowTransaction = db.transactionSerial();
+}
+
 void Database::forgetRow() {
     m_rowId = kNoRecord;
     m_rowChanges = -1;
@@ -293,7 +300,10 @@ RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_
     if (query == kRecord) q.bind(3, static_cast<int64_t>(id));
     if (query == kIndex) q.bind(4, static_cast<int64_t>(offset));
     if (value) q.bindBlob(5, *value);
-    if (q.step() != SQLITE_ROW) return kNoRecord;
+    if (q.step() != SQLITE_ROW) {
+        m_current = kNoRecord;
+        return kNoRecord;
+    }
     m_current = static_cast<RecordId>(q.columnInt(0));
     m_positioned = true;
     m_positionId = m_current;
@@ -306,7 +316,7 @@ RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_
     } else {
         m_positionKey.clear();  // the order column is an always-empty one, or the id itself
     }
-    m_rowChanges = db.inTransaction() ? sqlite3_total_changes64(db.handle()) : -1;
+    rememberRowState(db);
     return m_current;
 }
 
@@ -358,6 +368,7 @@ bool Database::readCurrent(Record& record) {
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
     const bool fresh = m_rowId == m_current && m_rowChanges >= 0 && db.inTransaction() &&
+                       m_rowTransaction == db.transactionSerial() &&
                        m_rowChanges == sqlite3_total_changes64(db.handle());
     if (!fresh) {
         SqliteStatement q(statement(kRead));
@@ -368,7 +379,7 @@ bool Database::readCurrent(Record& record) {
         assignBlob(q, 0, &m_rowProps);
         assignBlob(q, 1, &m_rowKeys[0]);
         assignBlob(q, 2, &m_rowKeys[1]);
-        m_rowChanges = db.inTransaction() ? sqlite3_total_changes64(db.handle()) : -1;
+        rememberRowState(db);
     }
     if (!record.decode(m_rowProps.data(), m_rowProps.size())) return false;
     record.setId(m_current);

@@ -116,6 +116,7 @@ public:
 
     uint32_t recordCount();
 
+    // A seek that finds nothing leaves no current record (the place for seekNext stays).
     RecordId seekToIndex(uint32_t index);
     RecordId seekNext();
     bool seekToRecord(RecordId id);
@@ -142,6 +143,7 @@ private:
     RecordId scanForValue(const Property& value, bool fromStart);
     std::string orderColumn() const;
     void forgetRow();
+    void rememberRowState(SqliteConnection& db);
 
     std::shared_ptr<ObjectStore> m_store;
     int64_t m_dbId = 0;
@@ -162,6 +164,7 @@ private:
     std::vector<uint8_t> m_rowKeys[2];
     std::vector<uint8_t> m_rowProps;
     int64_t m_rowChanges = -1;
+    uint64_t m_rowTransaction = 0;
 };
 
 // The byte form of a property value in which memcmp order is the sort order: numbers

@@ -191,8 +191,12 @@ TEST_F(ObjectStoreTest, ReplaceAndDeleteWorkOnTheCurrentRecord) {
     EXPECT_EQ(db.seekNext(), c);
     EXPECT_FALSE(db.deleteRecord(b));
     EXPECT_EQ(db.recordCount(), 2u);
+    ASSERT_TRUE(db.seekToRecord(c));
     EXPECT_FALSE(db.seekToRecord(b));
-    EXPECT_EQ(db.write(city(u"x", u"y"), WriteMode::Replace), c);  // current is still Cairo
+    // A seek that found nothing leaves nothing to replace or delete by mistake.
+    EXPECT_EQ(db.write(city(u"x", u"y"), WriteMode::Replace), kNoRecord);
+    EXPECT_FALSE(db.deleteRecord());
+    EXPECT_EQ(db.recordCount(), 2u);
 }
 
 TEST_F(ObjectStoreTest, RecordIdsAreUniqueAcrossDatabasesAndNeverReserved) {
@@ -250,13 +254,47 @@ TEST_F(ObjectStoreTest, TransactionIsAllOrNothing) {
     }
     EXPECT_EQ(db.recordCount(), 51u);
     {
-        // An inner scope that gives up spoils the outer one.
+        // An inner scope that gives up spoils the outer one, and nothing more joins it.
         ObjectStore::Transaction tx(*store);
         db.write(city(u"x", u"y"), WriteMode::Add);
         { ObjectStore::Transaction inner(*store); }
+        EXPECT_EQ(db.write(city(u"late", u"y"), WriteMode::Add), kNoRecord);
+        { ObjectStore::Transaction refused(*store); EXPECT_FALSE(refused.active()); }
         EXPECT_FALSE(tx.commit());
     }
     EXPECT_EQ(db.recordCount(), 51u);
+    {
+        // ... and the next transaction starts afresh and commits.
+        ObjectStore::Transaction tx(*store);
+        db.write(city(u"after", u"y"), WriteMode::Add);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(db.recordCount(), 52u);
+}
+
+TEST_F(ObjectStoreTest, AReadInALaterTransactionSeesOtherWriters) {
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCity", &kByName));
+    const RecordId id = db.write(city(u"Oslo", u"Norway"), WriteMode::Add);
+    {
+        ObjectStore::Transaction tx(*store);
+        ASSERT_TRUE(db.seekToRecord(id));
+        ASSERT_TRUE(tx.commit());
+    }
+    // Another connection to the file, as another process has, changes the record.
+    std::string error;
+    auto other = ObjectStore::open(dir.path() / "objectstore.db", &error);
+    ASSERT_TRUE(other) << error;
+    Database theirs;
+    ASSERT_TRUE(theirs.open(other, u"TpCity", &kByName));
+    ASSERT_TRUE(theirs.seekToRecord(id));
+    ASSERT_NE(theirs.write(city(u"Oslo", u"Kingdom of Norway"), WriteMode::Replace), kNoRecord);
+
+    ObjectStore::Transaction tx(*store);
+    Record r;
+    ASSERT_TRUE(db.readCurrent(r));
+    EXPECT_EQ(r.string(202), u"Kingdom of Norway");
 }
 
 }  // namespace

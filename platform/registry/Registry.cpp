@@ -64,6 +64,15 @@ std::string foldedPath(RegRoot root, const std::vector<std::u16string>& names, s
 // The folded full path of a key in one pass, for the common case of opening a key
 // that exists. False for a malformed path (see splitPath).
 bool foldedPath(RegRoot root, std::u16string_view path, std::string* out) {
+    for (char16_t c : path) {
+        if (c >= 0x80) {
+            // Beyond ASCII, names are converted whole (surrogate pairs stay together).
+            std::vector<std::u16string> names;
+            if (!splitPath(path, &names)) return false;
+            *out = foldedPath(root, names, names.size());
+            return true;
+        }
+    }
     if (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
     *out = rootPath(root);
     if (path.empty()) return true;
@@ -76,10 +85,8 @@ bool foldedPath(RegRoot root, std::u16string_view path, std::string* out) {
             out->push_back('\\');
         } else if (++nameLength > kMaxKeyNameLength) {
             return false;
-        } else if (c < 0x80) {
-            out->push_back(static_cast<char>(text::foldCase(c)));
         } else {
-            *out += text::toUtf8(std::u16string(1, text::foldCase(c)));
+            out->push_back(static_cast<char>(text::foldCase(c)));
         }
     }
     return nameLength > 0;

@@ -32,6 +32,11 @@ TEST_F(RegistryTest, CreateReportsWhetherTheKeyIsNew) {
     // A parent made on the way counts as existing afterwards.
     create(u"Software\\Norvane", &created);
     EXPECT_FALSE(created);
+    // Names beyond ASCII, surrogate pairs among them, are found again without regard to case.
+    create(u"Software\\\u00c9t\u00e9\\\U0001F30D", &created);
+    EXPECT_TRUE(created);
+    create(u"software\\\u00e9t\u00e9\\\U0001F30D", &created);
+    EXPECT_FALSE(created);
     RegKey key;
     EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"software\\norvane\\tripora", &key), RegStatus::Ok);
     EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Other", &key), RegStatus::NotFound);

@@ -1,5 +1,9 @@
 #include "platform/sqlite/SqliteConnection.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -70,22 +74,30 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
     sqlite3* db = nullptr;
     int rc = openAndPrepare(file, schema, &db, error);
     if (rc != SQLITE_OK && isNotADatabase(rc)) {
-        std::filesystem::path aside = file;
-        aside += ".corrupt-" + timestamp();
-        std::error_code ec;
-        std::filesystem::rename(file, aside, ec);
-        if (ec) {
-            if (error) *error = file.string() + " is not a database and cannot be moved aside: " + ec.message();
-            return nullptr;
-        }
-        for (const char* suffix : {"-wal", "-shm"}) {
-            std::filesystem::path extra = file;
-            extra += suffix;
-            std::filesystem::remove(extra, ec);
-        }
-        std::cerr << "tripora: " << file.string() << " is not a valid database; moved it aside as "
-                  << aside.filename().string() << " and started a fresh one\n";
+        // Only one process repairs: the others wait, then find the fresh file.
+        const std::string lockPath = file.string() + ".repair-lock";
+        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0) flock(lock, LOCK_EX);
         rc = openAndPrepare(file, schema, &db, error);
+        if (rc != SQLITE_OK && isNotADatabase(rc)) {
+            std::filesystem::path aside = file;
+            aside += ".corrupt-" + timestamp() + "-" + std::to_string(getpid());
+            std::error_code ec;
+            std::filesystem::rename(file, aside, ec);
+            if (ec) {
+                if (error) *error = file.string() + " is not a database and cannot be moved aside: " + ec.message();
+            } else {
+                for (const char* suffix : {"-wal", "-shm"}) {
+                    std::filesystem::path extra = file;
+                    extra += suffix;
+                    std::filesystem::remove(extra, ec);
+                }
+                std::cerr << "tripora: " << file.string() << " is not a valid database; moved it aside as "
+                          << aside.filename().string() << " and started a fresh one\n";
+                rc = openAndPrepare(file, schema, &db, error);
+            }
+        }
+        if (lock >= 0) ::close(lock);  // closing releases the lock
     }
     if (rc != SQLITE_OK) return nullptr;
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, file));
@@ -110,12 +122,16 @@ sqlite3_stmt* SqliteConnection::statement(const std::string& sql) {
 bool SqliteConnection::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 bool SqliteConnection::begin() {
-    if (m_depth++ > 0) return !m_failed;
-    m_failed = false;
-    if (!exec("BEGIN IMMEDIATE")) {
-        m_depth = 0;
-        return false;
+    if (m_depth > 0) {
+        // Inside a transaction that an inner scope gave up, nothing more may join it.
+        if (m_failed) return false;
+        ++m_depth;
+        return true;
     }
+    m_failed = false;
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    m_depth = 1;
+    ++m_transactions;
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     bool commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // How many outermost transactions this connection has begun: tells one transaction
+    // from the next.
+    uint64_t transactionSerial() const { return m_transactions; }
 
     std::string lastError() const;
 
@@ -62,6 +65,7 @@ private:
     std::recursive_mutex m_mutex;
     int m_depth = 0;
     bool m_failed = false;
+    uint64_t m_transactions = 0;
 };
 
 // Binds, steps and resets one cached statement; the reset happens when the scope ends.

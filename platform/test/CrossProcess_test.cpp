@@ -1,6 +1,7 @@
 // Several real processes on one device directory at once.
 #include <signal.h>
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -61,6 +62,33 @@ TEST(CrossProcess, ConcurrentWritersLoseNothing) {
     }
     EXPECT_EQ(seen.size(), size_t{kWorkers * kWrites});
     EXPECT_EQ(ids.size(), size_t{kWorkers * kWrites});
+}
+
+TEST(CrossProcess, ACorruptStoreIsRepairedOnceWhenProcessesOpenItTogether) {
+    TempDir dir;
+    for (const char* name : {"objectstore.db", "registry.db"}) {
+        std::ofstream(dir.path() / name) << std::string(8192, 'x');
+    }
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int w = 0; w < 3; ++w) {
+        children.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{kWorker, "write", dir.path().string(), std::to_string(w), "20"}));
+    }
+    for (auto& c : children) EXPECT_EQ(c->wait(), 0);
+    int asideStore = 0, asideHive = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        asideStore += n.rfind("objectstore.db.corrupt-", 0) == 0;
+        asideHive += n.rfind("registry.db.corrupt-", 0) == 0;
+    }
+    EXPECT_EQ(asideStore, 1);
+    EXPECT_EQ(asideHive, 1);
+    std::string error;
+    auto store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+    ASSERT_TRUE(store) << error;
+    Database db;
+    ASSERT_TRUE(db.open(store, u"Shared"));
+    EXPECT_EQ(db.recordCount(), 60u);  // nobody's writes were lost to a second repair
 }
 
 TEST(CrossProcess, AProcessKilledMidWriteLeavesTheStoreAsItWas) {
