@@ -15,12 +15,12 @@
 
 #include "app/core/NumberEdit.h"
 #include "app/core/TextTableReader.h"
+#include "app/core/ZoneTable.h"
 #include "app/resources/Text.h"
 
 namespace tripora {
 
 namespace {
-constexpr unsigned kZoneTable = 167;
 // A new city starts on the sixth zone of the sorted list.
 constexpr int kNewCityZoneEntry = 5;
 // The hemisphere lists are sorted, so "East" and "North" are their first entries.
@@ -46,19 +46,10 @@ struct ZoneEntry {
     QString name;
 };
 
-// The zone table's entries (tab-separated index and display name), sorted by name as
-// the drop-down list sorts them.
+// The zone table's entries sorted by name, as the drop-down list sorts them.
 std::vector<ZoneEntry> sortedZoneEntries() {
     std::vector<ZoneEntry> zones;
-    ZoneEntry entry;
-    auto reader = TextTableReader::forTable(kZoneTable, u'\t');
-    readTable(
-        reader,
-        [&](int field, const std::u16string& text) {
-            if (field == 0) entry.index = static_cast<uint16_t>(fieldToInt(text));
-            if (field == 1) entry.name = QString::fromStdU16String(text);
-        },
-        [&] { zones.push_back(entry); });
+    for (const auto& zone : zoneTable()) zones.push_back({zone.index, QString::fromStdU16String(zone.name)});
     std::stable_sort(zones.begin(), zones.end(), [](const ZoneEntry& a, const ZoneEntry& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "app/core/CTriporaDoc.h"
-#include "app/core/TextTableReader.h"
+#include "app/core/ZoneTable.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -338,21 +338,10 @@ std::string isoTime(int64_t seconds, bool utc) {
     return buf;
 }
 
-// The display names of the zone indices, from the program's zone table.
-std::optional<std::string> zoneDisplayName(uint16_t index) {
-    auto reader = TextTableReader::forTable(167, u'\t');
-    std::vector<std::u16string> row;
-    std::optional<std::string> name;
-    readTable(reader, [&](int, const std::u16string& f) { row.push_back(f); }, [&] {
-        if (row.size() >= 2 && row[0] == text::fromUtf8(std::to_string(index))) name = text::toUtf8(row[1]);
-        row.clear();
-    });
-    return name;
-}
-
 bool parseZoneIndex(const std::string& text, uint16_t* index) {
     uint32_t v;
-    if (text.empty() || text[0] == '-' || !parseDword(text, &v) || v > 0xFFFF || !zoneDisplayName(static_cast<uint16_t>(v))) {
+    if (text.empty() || text[0] == '-' || !parseDword(text, &v) || v > 0xFFFF ||
+        !zoneDisplayName(static_cast<uint16_t>(v))) {
         return false;
     }
     *index = static_cast<uint16_t>(v);
@@ -392,7 +381,7 @@ int timeCommand(Context& c, const std::vector<std::string>& a) {
         }
         const auto& zones = platform::TimeZoneService::system();
         const SystemTime now = SystemTime::fromSeconds(utc);
-        c.out << *zoneDisplayName(index) << "\nzone " << zones.zoneName(index).value_or("?") << "\n";
+        c.out << text::toUtf8(*zoneDisplayName(index)) << "\nzone " << zones.zoneName(index).value_or("?") << "\n";
         const auto rule = zones.rule(index, now.year);
         if (!rule) {
             return c.fail(kUsage, "the time-zone database has no rule for " + zones.zoneName(index).value_or("?"));

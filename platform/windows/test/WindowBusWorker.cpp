@@ -1,7 +1,7 @@
 // A worker process for the window bus tests.
 //
-//   windows_test_worker windows DEVICE SPEC...
-//       publishes one window per SPEC "PARENT:CLASS", in order. PARENT is 0 (the
+//   windows_test_worker windows DEVICE WINDOW...
+//       publishes one window per WINDOW "PARENT:CLASS", in order. PARENT is 0 (the
 //       desktop), k (the k-th window of this list, from 1) or #ID (a window of another
 //       process). Prints "window K ID" for each, then "ready", and waits to be killed.
 //       Every window counts the messages it receives (see WindowBusWorker.h).
@@ -74,15 +74,15 @@ int64_t handle(WindowBus& bus, const std::filesystem::path& device, WindowId sel
     }
 }
 
-int publishWindows(const std::filesystem::path& device, int count, char** specs) {
+int publishWindows(const std::filesystem::path& device, int count, char** entries) {
     auto bus = WindowBus::forDevice(device);
     const std::string program = ownProgram();
     std::vector<WindowId> published;
     for (int k = 0; k < count; ++k) {
-        const std::string spec = specs[k];
-        const size_t colon = spec.find(':');
+        const std::string entry = entries[k];
+        const size_t colon = entry.find(':');
         if (colon == std::string::npos) return 2;
-        const std::string parentText = spec.substr(0, colon);
+        const std::string parentText = entry.substr(0, colon);
         WindowId parent = kDesktopWindow;
         if (parentText.starts_with('#')) {
             parent = std::stoull(parentText.substr(1));
@@ -92,7 +92,7 @@ int publishWindows(const std::filesystem::path& device, int count, char** specs)
         }
         auto window = std::make_shared<std::atomic<WindowId>>(kNoWindow);
         const WindowId id =
-            bus->publish(spec.substr(colon + 1), parent, program,
+            bus->publish(entry.substr(colon + 1), parent, program,
                          [bus = bus.get(), device, window](uint32_t msg, uint64_t w, int64_t l) {
                              return handle(*bus, device, window->load(), msg, w, l);
                          });
