@@ -5,10 +5,8 @@
 namespace tripora {
 
 namespace {
-using platform::civilFromDays;
 using platform::daysFromCivil;
 using platform::daysInMonth;
-using platform::floorDiv;
 
 constexpr int64_t kSecondsPerDay = 86400;
 
@@ -50,19 +48,15 @@ std::optional<int64_t> SystemTime::toSeconds() const {
 }
 
 SystemTime SystemTime::fromSeconds(int64_t seconds) {
-    const int64_t days = floorDiv(seconds, kSecondsPerDay);
-    const int64_t rest = seconds - days * kSecondsPerDay;
-    int64_t y;
-    unsigned m, d;
-    civilFromDays(days, &y, &m, &d);
+    const platform::CivilTime c = platform::civilFromSeconds(seconds);
     SystemTime t;
-    t.year = static_cast<uint16_t>(y);
-    t.month = static_cast<uint16_t>(m);
-    t.day = static_cast<uint16_t>(d);
-    t.dayOfWeek = static_cast<uint16_t>(platform::weekdayOfDays(days));
-    t.hour = static_cast<uint16_t>(rest / 3600);
-    t.minute = static_cast<uint16_t>(rest / 60 % 60);
-    t.second = static_cast<uint16_t>(rest % 60);
+    t.year = static_cast<uint16_t>(c.year);
+    t.month = static_cast<uint16_t>(c.month);
+    t.day = static_cast<uint16_t>(c.day);
+    t.dayOfWeek = static_cast<uint16_t>(c.weekday);
+    t.hour = static_cast<uint16_t>(c.hour);
+    t.minute = static_cast<uint16_t>(c.minute);
+    t.second = static_cast<uint16_t>(c.second);
     return t;
 }
 

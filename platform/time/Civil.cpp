@@ -34,6 +34,18 @@ unsigned daysInMonth(int64_t year, unsigned month) {
     return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+CivilTime civilFromSeconds(int64_t seconds) {
+    const int64_t days = floorDiv(seconds, 86400);
+    const int64_t rest = seconds - days * 86400;
+    CivilTime t;
+    civilFromDays(days, &t.year, &t.month, &t.day);
+    t.hour = static_cast<unsigned>(rest / 3600);
+    t.minute = static_cast<unsigned>(rest / 60 % 60);
+    t.second = static_cast<unsigned>(rest % 60);
+    t.weekday = weekdayOfDays(days);
+    return t;
+}
+
 // 1970-01-01 was a Thursday (4).
 unsigned weekdayOfDays(int64_t days) { return static_cast<unsigned>(((days % 7) + 11) % 7); }
 

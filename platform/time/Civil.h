@@ -13,4 +13,13 @@ unsigned weekdayOfDays(int64_t days);
 // Floor division, for splitting second counts into days.
 int64_t floorDiv(int64_t a, int64_t b);
 
+// A second count since 1970 as a civil date and time of day.
+struct CivilTime {
+    int64_t year = 0;
+    unsigned month = 0, day = 0;
+    unsigned hour = 0, minute = 0, second = 0;
+    unsigned weekday = 0;  // 0 = Sunday
+};
+CivilTime civilFromSeconds(int64_t seconds);
+
 }  // namespace tripora::platform

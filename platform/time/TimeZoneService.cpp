@@ -18,18 +18,14 @@ std::filesystem::path databaseDir() {
 // The relative rule that names the wall-clock instant `local` (seconds) in its year:
 // its weekday's occurrence in the month, 5 when it is the month's last such weekday.
 TransitionRule relativeRuleFor(int64_t local) {
-    const int64_t days = floorDiv(local, kDay);
-    const int64_t rest = local - days * kDay;
-    int64_t year;
-    unsigned month, day;
-    civilFromDays(days, &year, &month, &day);
+    const CivilTime t = civilFromSeconds(local);
     TransitionRule rule;
-    rule.month = static_cast<uint16_t>(month);
-    rule.dayMask = static_cast<uint16_t>(1u << weekdayOfDays(days));
-    rule.occurrence = static_cast<uint16_t>(day + 7 > daysInMonth(year, month) ? 5 : (day - 1) / 7 + 1);
-    rule.hour = static_cast<uint16_t>(rest / 3600);
-    rule.minute = static_cast<uint16_t>(rest / 60 % 60);
-    rule.second = static_cast<uint16_t>(rest % 60);
+    rule.month = static_cast<uint16_t>(t.month);
+    rule.dayMask = static_cast<uint16_t>(1u << t.weekday);
+    rule.occurrence = static_cast<uint16_t>(t.day + 7 > daysInMonth(t.year, t.month) ? 5 : (t.day - 1) / 7 + 1);
+    rule.hour = static_cast<uint16_t>(t.hour);
+    rule.minute = static_cast<uint16_t>(t.minute);
+    rule.second = static_cast<uint16_t>(t.second);
     return rule;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/device/ReadFile.h"
 #include "platform/time/Civil.h"
 
 namespace tripora::platform {
@@ -293,12 +294,8 @@ std::optional<TzifZone> TzifZone::parse(std::string_view bytes) {
 }
 
 std::optional<TzifZone> TzifZone::load(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
     std::string bytes;
-    bytes.resize(kMaxFileSize + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (readFileUpTo(file, kMaxFileSize, &bytes) != ReadFileStatus::Ok) return std::nullopt;
     return parse(bytes);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/NameHash.h"
+
 namespace tripora::platform {
 
 namespace {
@@ -15,15 +17,6 @@ namespace {
 // The readable part of a lock file's name; the hash beside it keeps names apart.
 constexpr size_t kShortFormLength = 48;
 
-// FNV-1a, 64 bits.
-uint64_t nameHash(std::string_view s) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 std::string shortForm(std::string_view name) {
     if (name.size() > kShortFormLength) name = name.substr(name.size() - kShortFormLength);
@@ -40,7 +33,7 @@ std::string shortForm(std::string_view name) {
 
 std::filesystem::path NamedLock::fileFor(const std::filesystem::path& deviceDir, std::string_view name) {
     char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(nameHash(name)));
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(text::nameHash(name)));
     return deviceDir / "run" / "locks" / (shortForm(name) + "-" + hash + ".lock");
 }
 

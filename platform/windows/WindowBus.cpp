@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "platform/device/DeviceDirectory.h"
+#include "platform/text/NameHash.h"
 
 namespace tripora::platform {
 
@@ -209,15 +210,6 @@ uint64_t monotonicNanoseconds() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// FNV-1a, 64 bits: a short, stable name for a long path.
-uint64_t pathHash(std::string_view s) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 template <typename T>
 bool parseNumber(std::string_view s, T* out) {
@@ -486,7 +478,7 @@ std::optional<fs::path> privateDirectory(const fs::path& dir) {
 
 std::string hashName(const fs::path& deviceDir) {
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(pathHash(deviceDir.native())));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(text::nameHash(deviceDir.native())));
     return hex;
 }
 

@@ -15,6 +15,7 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/ZoneTable.h"
 #include "platform/device/DeviceDirectory.h"
+#include "platform/device/ReadFile.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf.h"
@@ -419,23 +420,15 @@ int timeCommand(Context& c, const std::vector<std::string>& a) {
 constexpr size_t kMaxInputFile = 64 << 20;
 
 bool readInputFile(const std::string& path, std::string* bytes, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+    switch (platform::readFileUpTo(path, kMaxInputFile, bytes)) {
+        case platform::ReadFileStatus::Ok: return true;
+        case platform::ReadFileStatus::CannotOpen: *error = "cannot read " + path + ": " + std::strerror(errno); break;
+        case platform::ReadFileStatus::TooLarge:
+            *error = path + " is larger than " + std::to_string(kMaxInputFile >> 20) + " MB";
+            break;
+        case platform::ReadFileStatus::Failed: *error = "cannot read " + path; break;
     }
-    bytes->assign(kMaxInputFile + 1, '\0');
-    in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    if (in.bad()) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    bytes->resize(static_cast<size_t>(in.gcount()));
-    if (bytes->size() > kMaxInputFile) {
-        *error = path + " is larger than " + std::to_string(kMaxInputFile >> 20) + " MB";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 int storeCommand(Context& c, const std::vector<std::string>& a) {
