@@ -223,9 +223,11 @@ void CClocksView::saveCities() {
 
 void CClocksView::tick() {
     m_biases.tick();
-    showClock(0, SystemTime::fromSeconds(m_clock.localSeconds()));
+    // One reading of the device clock serves all five clocks.
+    const auto now = m_clock.now();
+    showClock(0, SystemTime::fromSeconds(now.local));
     for (int i = 1; i < kClocks; ++i) {
-        const SystemTime t = m_biases.localTime(i);
+        const SystemTime t = m_biases.localTime(i, now);
         // Clocks without seconds change once a minute, unless everything is redrawn.
         if (!m_refresh && t.second != 0) continue;
         showClock(i, t);

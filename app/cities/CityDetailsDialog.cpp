@@ -16,6 +16,7 @@
 #include "app/core/NumberEdit.h"
 #include "app/core/TextTableReader.h"
 #include "app/core/ZoneTable.h"
+#include "app/core/QtText.h"
 #include "app/resources/Text.h"
 
 namespace tripora {
@@ -38,8 +39,6 @@ constexpr int kNumberWidth = 32;
 // Characters a drop-down needs at least; longer zone names are cut off rather than widen
 // the dialog beyond the screen.
 constexpr int kMinimumComboCharacters = 5;
-
-QString qText(const char16_t* text) { return QString::fromUtf16(text); }
 
 struct ZoneEntry {
     uint16_t index = 0;

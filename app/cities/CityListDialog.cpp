@@ -7,6 +7,7 @@
 #include "app/cities/CityDetailsDialog.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/KeyedList.h"
+#include "app/core/QtText.h"
 #include "app/resources/Text.h"
 #include "platform/time/DeviceClock.h"
 #include "platform/time/TimeZoneService.h"
@@ -21,24 +22,21 @@ constexpr int kDstWidth = 65;
 constexpr int kMargin = 2;
 constexpr int kSpacing = 4;
 
-QString qText(const char16_t* text) { return QString::fromUtf16(text); }
+}  // namespace
 
 // The zone's standard offset from UTC in whole hours ("%d" of the bias negated and
 // divided by 60, truncated: New Delhi's -330 minutes show 5) and whether it keeps
 // daylight saving time, by the rule for the device's current year. A zone the service
 // cannot give shows 0 and "N/A".
-struct ZoneColumns {
-    QString gmt;
-    QString dst;
-};
-ZoneColumns zoneColumns(uint16_t zoneIndex) {
-    const int year = SystemTime::fromSeconds(platform::DeviceClock::forDevice().localSeconds()).year;
+CityListDialog::ZoneColumns CityListDialog::zoneColumns(uint16_t zoneIndex, int year) {
     const auto rule = platform::TimeZoneService::system().rule(zoneIndex, year);
     const int32_t bias = rule ? rule->baseBias : 0;
     const bool daylight = rule && rule->observesDaylight;
     return {QString::number(-bias / 60),
             qText(daylight ? text::kDaylightSupported : text::kDaylightNotApplicable)};
 }
+
+namespace {
 
 CityHint hintFor(platform::RecordId id, const CityRecord& city, const CityChange& change) {
     CityHint hint;
@@ -57,6 +55,7 @@ CityListDialog::CityListDialog(CTriporaDoc& doc, DocumentView* sender, QWidget* 
     : QDialog(parent),
       m_doc(doc),
       m_sender(sender),
+      m_year(SystemTime::fromSeconds(platform::DeviceClock::forDevice().localSeconds()).year),
       m_cities(doc.store()),
       m_list(new KeyedList(this)),
       m_done(new QPushButton(qText(text::kDone), this)),
@@ -104,7 +103,12 @@ int CityListDialog::addRow(platform::RecordId id, const CityRecord& city) {
 }
 
 void CityListDialog::showRow(int row, const CityRecord& city) {
-    const ZoneColumns zone = zoneColumns(city.timeZoneIndex);
+    // A few dozen zones serve all the cities: each zone's columns are worked out once.
+    auto known = m_zoneColumns.find(city.timeZoneIndex);
+    if (known == m_zoneColumns.end()) {
+        known = m_zoneColumns.emplace(city.timeZoneIndex, zoneColumns(city.timeZoneIndex, m_year)).first;
+    }
+    const ZoneColumns& zone = known->second;
     m_list->setCellText(row, kCityColumn, QString::fromStdU16String(city.name));
     m_list->setCellText(row, kGmtColumn, zone.gmt);
     m_list->setCellText(row, kDstColumn, zone.dst);

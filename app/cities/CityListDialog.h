@@ -5,6 +5,8 @@
 // (city edited, deleted or added), so the clocks and the map follow.
 #pragma once
 
+#include <map>
+
 #include <QDialog>
 
 #include "app/cities/CityStore.h"
@@ -40,8 +42,17 @@ private:
     void editRow(int row);
     void addCity();
 
+    // A zone's "GMT" and "DST" texts.
+    struct ZoneColumns {
+        QString gmt;
+        QString dst;
+    };
+    static ZoneColumns zoneColumns(uint16_t zoneIndex, int year);
+
     CTriporaDoc& m_doc;
     DocumentView* m_sender;
+    int m_year;  // the device's current year, whose zone rules the columns show
+    std::map<uint16_t, ZoneColumns> m_zoneColumns;
     CityStore m_cities;
     KeyedList* m_list;
     QPushButton* m_done;

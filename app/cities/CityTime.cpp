@@ -13,7 +13,10 @@ int32_t deviceBias(const platform::DeviceClock::Reading& now) {
 }
 
 SystemTime cityLocalTime(const platform::DeviceClock& clock, int32_t homeBias, int32_t cityBias) {
-    const auto now = clock.now();
+    return cityLocalTime(clock.now(), homeBias, cityBias);
+}
+
+SystemTime cityLocalTime(const platform::DeviceClock::Reading& now, int32_t homeBias, int32_t cityBias) {
     return SystemTime::fromSeconds(now.utc - int64_t{deviceBias(now)} * 60 + (int64_t{homeBias} - cityBias) * 60);
 }
 
@@ -23,9 +26,8 @@ SystemTime homeLocalTimeForAlarm(const platform::DeviceClock& clock) {
     return SystemTime::fromSeconds(clock.utcSeconds() - int64_t{homeBias} * 60);
 }
 
-std::optional<int32_t> zoneBiasNow(const platform::DeviceClock& clock, const platform::TimeZoneService& zones,
+std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now, const platform::TimeZoneService& zones,
                                    uint16_t zoneIndex) {
-    const auto now = clock.now();
     const SystemTime local = SystemTime::fromSeconds(now.local);
     const auto rule = zones.rule(zoneIndex, local.year);
     int32_t bias = 0;
@@ -45,9 +47,10 @@ bool ClockBiases::tick() {
 }
 
 void ClockBiases::recompute() {
+    const auto now = m_clock.now();
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!m_zone[slot]) continue;
-        if (const auto bias = zoneBiasNow(m_clock, m_zones, *m_zone[slot])) m_bias[slot] = *bias;
+        if (const auto bias = zoneBiasNow(now, m_zones, *m_zone[slot])) m_bias[slot] = *bias;
     }
     SettingsKey(kHomeBiasKey).writeNumber(kHomeBiasKey, m_bias[0]);
     m_refresh = false;

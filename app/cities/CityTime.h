@@ -24,6 +24,7 @@ int32_t deviceBias(const platform::DeviceClock::Reading& now);
 
 // The local date-time of a city with total bias cityBias when the home city's is
 // homeBias: device UTC - deviceBias + homeBias - cityBias, to the second.
+SystemTime cityLocalTime(const platform::DeviceClock::Reading& now, int32_t homeBias, int32_t cityBias);
 SystemTime cityLocalTime(const platform::DeviceClock& clock, int32_t homeBias, int32_t cityBias);
 
 // The home time the alarm goes by: device UTC - the stored home offset (0 when missing),
@@ -56,6 +57,10 @@ public:
     int32_t bias(int slot) const { return m_bias[slot]; }
     bool hasZone(int slot) const { return m_zone[slot].has_value(); }
     SystemTime localTime(int slot) const { return cityLocalTime(m_clock, m_bias[0], m_bias[slot]); }
+    // The same from a reading of the device clock that serves several clocks at once.
+    SystemTime localTime(int slot, const platform::DeviceClock::Reading& now) const {
+        return cityLocalTime(now, m_bias[0], m_bias[slot]);
+    }
 
 private:
     const platform::DeviceClock& m_clock;
@@ -67,7 +72,7 @@ private:
 
 // The total bias of a zone now, as the clocks compute it (ZoneBiasAt with the zone's
 // rule for the year of the device's local date); nullopt when the zone cannot be read.
-std::optional<int32_t> zoneBiasNow(const platform::DeviceClock& clock, const platform::TimeZoneService& zones,
+std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now, const platform::TimeZoneService& zones,
                                    uint16_t zoneIndex);
 
 // Moves the device to a new home city: its local time becomes the new home city's

@@ -17,7 +17,9 @@
 #include "app/core/OptionsDialog.h"
 #include "app/core/SettingsKey.h"
 #include "app/core/TabStrip.h"
+#include "app/core/QtText.h"
 #include "app/resources/Text.h"
+#include "shared/Messages.h"
 
 namespace tripora {
 
@@ -209,7 +211,7 @@ void CMainFrame::showAbout() {
     box.setWindowTitle(QStringLiteral("About Tripora"));
     box.setText(QStringLiteral("<b>Tripora</b><br>%1<br><br>A travel assistant: world clocks, a world map, "
                                "currencies, measurements, dialing codes, clothing sizes and a packing list.")
-                    .arg(QString::fromUtf16(text::kVersionLine)));
+                    .arg(qText(text::kVersionLine)));
     box.exec();
 }
 
@@ -230,7 +232,7 @@ int64_t CMainFrame::handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t l
         showNormal();
         raise();
         activateWindow();
-    } else if (msg == 1225) {
+    } else if (msg == kMsgAlarmLaunch) {
         fireAlarm(static_cast<int>(wparam), static_cast<int>(lparam));
     }
     return 0;

@@ -19,6 +19,7 @@
 #include "app/core/TabStrip.h"
 #include "app/core/ToolTipButton.h"
 #include "platform/testing/TestSupport.h"
+#include "shared/Messages.h"
 
 namespace tripora {
 namespace {
@@ -199,6 +200,20 @@ TEST_F(CMainFrameTest, HintsReachEveryOtherView) {
     doc.updateAllViews(frame->view(0), kHintCityDeleted, &hint);
     doc.updateAllViews(recording, kHintRepaint);  // the sender does not hear its own hint
     EXPECT_EQ(recording->hints, std::vector<int>{kHintCityDeleted});
+}
+
+TEST_F(CMainFrameTest, ASecondStartBringsTheFrameToTheFront) {
+    open();
+    frame->showMinimized();
+    ASSERT_TRUE(frame->isMinimized());
+    EXPECT_EQ(frame->handleWindowMessage(kMsgActivate, 0, 0), 0);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->alarmFireCount(), 0);
+    frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
+    EXPECT_EQ(frame->alarmFireCount(), 1);
+    frame->handleWindowMessage(kMsgAfterSyncLaunch, 0, 0);  // nothing handles it
+    EXPECT_EQ(frame->alarmFireCount(), 1);
 }
 
 TEST(CMainFrame, HelpOpensTheMainContents) {

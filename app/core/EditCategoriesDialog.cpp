@@ -12,6 +12,7 @@
 #include "app/core/CategoryStore.h"
 #include "app/core/KeyedList.h"
 #include "app/core/KeyedListSink.h"
+#include "app/core/QtText.h"
 #include "app/resources/Text.h"
 
 namespace tripora {
@@ -21,7 +22,6 @@ constexpr int kNameColumnWidth = 234;
 constexpr int kMargin = 2;
 constexpr int kSpacing = 4;
 
-QString qText(const char16_t* text) { return QString::fromUtf16(text); }
 }  // namespace
 
 EditCategoriesDialog::EditCategoriesDialog(CategoryStore& store, QWidget* parent)

@@ -69,10 +69,7 @@ int32_t DeviceClock::biasOf(uint16_t zone, int64_t utc) const { return m_zones->
 
 uint16_t DeviceClock::zoneOf(const Settings& s) const {
     if (s.zone) return *s.zone;
-    if (const auto host = m_zones->hostZone()) {
-        if (const auto index = m_zones->indexMatching(host->first, host->second, utcSeconds())) return *index;
-    }
-    return kGreenwichIndex;
+    return m_zones->indexForHost(utcSeconds()).value_or(kGreenwichIndex);
 }
 
 uint16_t DeviceClock::zoneIndex() const { return zoneOf(read()); }

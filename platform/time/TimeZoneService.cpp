@@ -98,6 +98,24 @@ std::optional<ZoneRule> TimeZoneService::rule(uint16_t index, int64_t year) cons
     return rule;
 }
 
+std::optional<uint16_t> TimeZoneService::indexForHost(int64_t nowUtc) const {
+    // The search reads the host's zone file and compares it with every index's zone
+    // over a year: done once, and again only when the host's setting changes.
+    std::error_code ec;
+    const char* tz = std::getenv("TZ");
+    const std::string setting =
+        std::string(tz ? tz : "") + "|" + std::filesystem::read_symlink("/etc/localtime", ec).string();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_hostIndex && m_hostIndex->first == setting) return m_hostIndex->second;
+    }
+    std::optional<uint16_t> index;
+    if (const auto host = hostZone()) index = indexMatching(host->first, host->second, nowUtc);
+    std::lock_guard lock(m_mutex);
+    m_hostIndex = std::make_pair(setting, index);
+    return index;
+}
+
 std::optional<std::pair<TzifZone, std::string>> TimeZoneService::hostZone() const {
     std::string name;
     std::string file = "/etc/localtime";

@@ -63,19 +63,21 @@ public:
     // The zone's exact bias at an instant, straight from the database.
     std::optional<int32_t> biasAt(uint16_t index, int64_t utcSeconds) const;
 
-    // The index whose zone keeps the same offsets as `host` all year round (preferring
-    // the one mapped to the very same zone name); nullopt when none does.
-    std::optional<uint16_t> indexMatching(const TzifZone& host, const std::string& hostName, int64_t nowUtc) const;
-    // The host's own zone ($TZ, else /etc/localtime) and its name, when readable.
-    std::optional<std::pair<TzifZone, std::string>> hostZone() const;
+    // The index whose zone keeps the host's offsets all year round (preferring the one
+    // mapped to the host's very zone), found once per host setting ($TZ, /etc/localtime);
+    // nullopt when the host's zone cannot be read or no index matches it.
+    std::optional<uint16_t> indexForHost(int64_t nowUtc) const;
 
 private:
     const TzifZone* zone(uint16_t index) const;
+    std::optional<std::pair<TzifZone, std::string>> hostZone() const;
+    std::optional<uint16_t> indexMatching(const TzifZone& host, const std::string& hostName, int64_t nowUtc) const;
 
     std::filesystem::path m_dir;
     std::vector<ZoneIndexEntry> m_map;
     mutable std::mutex m_mutex;
     mutable std::map<uint16_t, std::optional<TzifZone>> m_zones;
+    mutable std::optional<std::pair<std::string, std::optional<uint16_t>>> m_hostIndex;  // by host setting
 };
 
 // The program's map of zone indices to database zones.
