@@ -44,7 +44,6 @@ public:
     // Sets a slot's city by its zone index (none for an empty slot) and marks the
     // biases for recomputation.
     void setZone(int slot, std::optional<uint16_t> zoneIndex);
-    void markStale() { m_refresh = true; }
     bool stale() const { return m_refresh; }
 
     // One timer tick: recomputes when a city changed or when the device's UTC second

@@ -38,7 +38,6 @@ public:
     void selectTab(int tab);
 
     int currentTab() const { return m_current; }
-    bool isCreated(int tab) const { return m_views[tab] != nullptr; }
     CTriporaView* view(int tab) const { return m_views[tab]; }
     CTriporaView* activeView() const { return m_current >= 0 ? m_views[m_current] : nullptr; }
     // The menu bar resource that shows (143 ... 150), 0 before the first tab.

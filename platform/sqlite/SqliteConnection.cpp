@@ -156,6 +156,4 @@ void SqliteConnection::rollback() {
     m_failed = false;
 }
 
-std::string SqliteConnection::lastError() const { return sqlite3_errmsg(m_db); }
-
 }  // namespace tripora::platform

@@ -54,7 +54,6 @@ public:
     // from the next.
     uint64_t transactionSerial() const { return m_transactions; }
 
-    std::string lastError() const;
 
 private:
     SqliteConnection(sqlite3* db, std::filesystem::path file) : m_db(db), m_file(std::move(file)) {}

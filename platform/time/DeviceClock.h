@@ -30,7 +30,6 @@ public:
     };
     Reading now() const;
 
-    int64_t utcMs() const { return m_source->nowMs(); }
     int64_t utcSeconds() const;
     // The device's local wall-clock time as a second count (a civil date-time read
     // as if it were UTC).
@@ -48,7 +47,6 @@ public:
     // whose clock keeps showing the same time when its zone is changed.
     bool setZoneIndex(uint16_t index, std::string* error = nullptr);
 
-    const UtcSource& source() const { return *m_source; }
 
 private:
     struct Settings {
