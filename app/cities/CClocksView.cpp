@@ -13,7 +13,7 @@
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
 #include "app/core/CommandIds.h"
-#include "app/core/InputPanel.h"
+#include "app/widgets/InputPanel.h"
 #include "app/core/SettingsKey.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/time/TimeZoneService.h"

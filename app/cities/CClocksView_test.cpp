@@ -13,7 +13,7 @@
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/core/CommandIds.h"
-#include "app/core/NumberEdit.h"
+#include "app/widgets/NumberEdit.h"
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
 #include "app/core/SettingsKey.h"

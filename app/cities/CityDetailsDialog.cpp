@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/NumberEdit.h"
+#include "app/widgets/NumberEdit.h"
 #include "app/core/TextTableReader.h"
 #include "app/core/ZoneTable.h"
-#include "app/core/QtText.h"
+#include "app/widgets/QtText.h"
 #include "app/resources/Text.h"
 
 namespace tripora {

@@ -14,8 +14,8 @@
 
 #include "app/cities/CityStore.h"
 #include "app/core/CTriporaDoc.h"
-#include "app/core/NumberEdit.h"
-#include "app/core/QtTestPrinters.h"
+#include "app/widgets/NumberEdit.h"
+#include "app/widgets/QtTestPrinters.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora {

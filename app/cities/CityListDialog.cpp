@@ -6,8 +6,8 @@
 
 #include "app/cities/CityDetailsDialog.h"
 #include "app/core/CTriporaDoc.h"
-#include "app/core/KeyedList.h"
-#include "app/core/QtText.h"
+#include "app/widgets/KeyedList.h"
+#include "app/widgets/QtText.h"
 #include "app/resources/Text.h"
 #include "platform/time/DeviceClock.h"
 #include "platform/time/TimeZoneService.h"

@@ -17,9 +17,9 @@
 
 #include "app/cities/CityDetailsDialog.h"
 #include "app/core/CTriporaDoc.h"
-#include "app/core/KeyedList.h"
-#include "app/core/NumberEdit.h"
-#include "app/core/QtTestPrinters.h"
+#include "app/widgets/KeyedList.h"
+#include "app/widgets/NumberEdit.h"
+#include "app/widgets/QtTestPrinters.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/DeviceClock.h"
 #include "platform/time/TimeZoneService.h"

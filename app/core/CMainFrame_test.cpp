@@ -13,11 +13,11 @@
 
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
-#include "app/core/InputPanel.h"
+#include "app/widgets/InputPanel.h"
 #include "app/core/OptionsDialog.h"
 #include "app/core/SettingsKey.h"
-#include "app/core/TabStrip.h"
-#include "app/core/ToolTipButton.h"
+#include "app/widgets/TabStrip.h"
+#include "app/widgets/ToolTipButton.h"
 #include "platform/testing/TestSupport.h"
 #include "shared/Messages.h"
 

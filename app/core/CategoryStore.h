@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/ListSink.h"
+#include "app/widgets/ListSink.h"
 #include "platform/objectstore/ObjectStore.h"
 
 namespace tripora {

@@ -1,4 +1,4 @@
-#include "app/core/CategoryComboBox.h"
+#include "app/widgets/CategoryComboBox.h"
 
 #include "app/core/CategoryStore.h"
 

@@ -1,10 +1,10 @@
-#include "app/core/TabStrip.h"
+#include "app/widgets/TabStrip.h"
 
 #include <QPainter>
 
 #include "app/core/SettingsKey.h"
-#include "app/core/TabIcons.h"
-#include "app/core/ToolTipButton.h"
+#include "app/widgets/TabIcons.h"
+#include "app/widgets/ToolTipButton.h"
 
 namespace tripora {
 

@@ -1,4 +1,4 @@
-#include "app/core/CategoryComboBox.h"
+#include "app/widgets/CategoryComboBox.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/core/CategoryStore.h"
-#include "app/core/QtTestPrinters.h"
+#include "app/widgets/QtTestPrinters.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora {

@@ -7,7 +7,7 @@
 
 #include <QComboBox>
 
-#include "app/core/ListSink.h"
+#include "app/widgets/ListSink.h"
 
 namespace tripora {
 

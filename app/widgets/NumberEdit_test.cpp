@@ -1,4 +1,4 @@
-#include "app/core/NumberEdit.h"
+#include "app/widgets/NumberEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/QtTestPrinters.h"
+#include "app/widgets/QtTestPrinters.h"
 
 namespace tripora {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/core/KeyedMap.h"
+#include "app/widgets/KeyedMap.h"
 
 namespace tripora {
 

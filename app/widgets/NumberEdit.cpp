@@ -1,4 +1,4 @@
-#include "app/core/NumberEdit.h"
+#include "app/widgets/NumberEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "app/core/EditCategoriesDialog.h"
+#include "app/widgets/EditCategoriesDialog.h"
 
-#include "app/core/InputPanel.h"
+#include "app/widgets/InputPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/core/KeyedList.h"
-#include "app/core/PackingCategoryStore.h"
-#include "app/core/QtTestPrinters.h"
+#include "app/widgets/KeyedList.h"
+#include "app/widgets/PackingCategoryStore.h"
+#include "app/widgets/QtTestPrinters.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora {

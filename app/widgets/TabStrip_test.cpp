@@ -1,4 +1,4 @@
-#include "app/core/TabStrip.h"
+#include "app/widgets/TabStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "app/core/SettingsKey.h"
-#include "app/core/TabIcons.h"
-#include "app/core/ToolTipButton.h"
+#include "app/widgets/TabIcons.h"
+#include "app/widgets/ToolTipButton.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora {

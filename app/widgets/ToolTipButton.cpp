@@ -1,4 +1,4 @@
-#include "app/core/ToolTipButton.h"
+#include "app/widgets/ToolTipButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

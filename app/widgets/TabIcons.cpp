@@ -1,4 +1,4 @@
-#include "app/core/TabIcons.h"
+#include "app/widgets/TabIcons.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "app/core/ReportListRules.h"
+#include "app/widgets/ReportListRules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "app/core/KeyedList.h"
-#include "app/core/ListSink.h"
+#include "app/widgets/KeyedList.h"
+#include "app/widgets/ListSink.h"
 
 namespace tripora {
 

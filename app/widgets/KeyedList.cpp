@@ -1,4 +1,4 @@
-#include "app/core/KeyedList.h"
+#include "app/widgets/KeyedList.h"
 
 namespace tripora {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/core/KeyedMap.h"
-#include "app/core/ReportList.h"
+#include "app/widgets/KeyedMap.h"
+#include "app/widgets/ReportList.h"
 
 namespace tripora {
 

@@ -1,4 +1,4 @@
-#include "app/core/LeadingNumber.h"
+#include "app/widgets/LeadingNumber.h"
 
 #include <gtest/gtest.h>
 

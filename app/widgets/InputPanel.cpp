@@ -1,4 +1,4 @@
-#include "app/core/InputPanel.h"
+#include "app/widgets/InputPanel.h"
 
 namespace tripora {
 

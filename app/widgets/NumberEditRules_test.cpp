@@ -1,4 +1,4 @@
-#include "app/core/NumberEditRules.h"
+#include "app/widgets/NumberEditRules.h"
 
 #include <gtest/gtest.h>
 

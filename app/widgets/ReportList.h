@@ -14,7 +14,7 @@
 
 #include <QTreeWidget>
 
-#include "app/core/ReportListRules.h"
+#include "app/widgets/ReportListRules.h"
 
 namespace tripora {
 

@@ -1,6 +1,6 @@
-#include "app/core/PackingCategoryStore.h"
+#include "app/widgets/PackingCategoryStore.h"
 
-#include "app/core/EditCategoriesDialog.h"
+#include "app/widgets/EditCategoriesDialog.h"
 
 namespace tripora {
 

@@ -1,9 +1,9 @@
-#include "app/core/ReportHeader.h"
+#include "app/widgets/ReportHeader.h"
 
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-#include "app/core/ReportListRules.h"
+#include "app/widgets/ReportListRules.h"
 
 namespace tripora {
 

@@ -1,4 +1,4 @@
-#include "app/core/ReportList.h"
+#include "app/widgets/ReportList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QTest>
 
-#include "app/core/QtTestPrinters.h"
-#include "app/core/ReportHeader.h"
+#include "app/widgets/QtTestPrinters.h"
+#include "app/widgets/ReportHeader.h"
 
 namespace tripora {
 namespace {

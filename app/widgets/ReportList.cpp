@@ -1,11 +1,11 @@
-#include "app/core/ReportList.h"
+#include "app/widgets/ReportList.h"
 
 #include <algorithm>
 
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "app/core/ReportHeader.h"
+#include "app/widgets/ReportHeader.h"
 #include "app/resources/Text.h"
 
 namespace tripora {

@@ -1,6 +1,6 @@
-#include "app/core/EditCategoriesDialog.h"
+#include "app/widgets/EditCategoriesDialog.h"
 
-#include "app/core/InputPanel.h"
+#include "app/widgets/InputPanel.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/CategoryStore.h"
-#include "app/core/KeyedList.h"
-#include "app/core/KeyedListSink.h"
-#include "app/core/QtText.h"
+#include "app/widgets/KeyedList.h"
+#include "app/widgets/KeyedListSink.h"
+#include "app/widgets/QtText.h"
 #include "app/resources/Text.h"
 
 namespace tripora {

@@ -1,10 +1,10 @@
-#include "app/core/KeyedList.h"
+#include "app/widgets/KeyedList.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
-#include "app/core/QtTestPrinters.h"
+#include "app/widgets/QtTestPrinters.h"
 
 namespace tripora {
 namespace {

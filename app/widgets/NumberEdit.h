@@ -7,7 +7,7 @@
 
 class QMenu;
 
-#include "app/core/NumberEditRules.h"
+#include "app/widgets/NumberEditRules.h"
 
 namespace tripora {
 
