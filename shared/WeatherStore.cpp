@@ -61,6 +61,16 @@ private:
 
 constexpr std::string_view kDayNames = "SUNMONTUEWEDTHUFRISAT";
 
+// The weekday (Sunday 0) a feed's day name names, or -1 when the field is not one of
+// the seven names as a whole: a fragment such as "ONT" or a stray word names no day.
+int weekdayOfName(std::string_view name) {
+    if (name.size() != 3) return -1;
+    for (size_t at = 0; at < kDayNames.size(); at += 3) {
+        if (kDayNames.substr(at, 3) == name) return static_cast<int>(at / 3);
+    }
+    return -1;
+}
+
 }  // namespace
 
 void WeatherRecord::reset() {
@@ -139,9 +149,9 @@ bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord
         const auto condition = fields.next();
         if (!condition) return false;
         if (day == 0) {
-            // The first day's name fixes the date of day 1.
-            const size_t at = kDayNames.find(*name);
-            const int weekday = at == std::string_view::npos ? 0 : static_cast<int>(at / 3);
+            // The first day's name fixes the date of day 1; a field that is no day name
+            // leaves it today rather than counting as Sunday.
+            const int weekday = weekdayOfName(*name);
             if (weekday == (today.dayOfWeek + 6) % 7) record.setForecastDate(today.addDays(-1));
             else if (weekday == (today.dayOfWeek + 1) % 7) record.setForecastDate(today.addDays(1));
         }

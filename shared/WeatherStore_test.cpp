@@ -60,7 +60,8 @@ TEST_F(WeatherStoreTest, TheFirstDayNameFixesTheDate) {
         SystemTime date;
     } cases[] = {
         {"MON", day(2027, 1, 11)}, {"TUE", day(2027, 1, 12)}, {"WED", day(2027, 1, 13)}, {"FRI", day(2027, 1, 12)},
-        {"XYZ", day(2027, 1, 12)}, {"ONT", day(2027, 1, 11)},  // found inside "MONTUE": position 4, day 1
+        // Not day names: today, whatever weekday a substring search would find in them.
+        {"XYZ", day(2027, 1, 12)}, {"ONT", day(2027, 1, 12)}, {"MONT", day(2027, 1, 12)}, {"mon", day(2027, 1, 12)},
         {"", day(2027, 1, 12)},
     };
     for (const auto& c : cases) {
@@ -72,6 +73,13 @@ TEST_F(WeatherStoreTest, TheFirstDayNameFixesTheDate) {
     const SystemTime saturday = day(2027, 1, 16);
     applyForecastFeed(weather, "h\nUKXX0085|SUN|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n", saturday);
     EXPECT_EQ(get(u"UKXX0085").forecastDate(), day(2027, 1, 17));
+    // A name that is no day name is not Sunday: on a Saturday it must not mean tomorrow,
+    // nor on a Monday yesterday.
+    applyForecastFeed(weather, "h\nUKXX0085|???|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n", saturday);
+    EXPECT_EQ(get(u"UKXX0085").forecastDate(), saturday);
+    const SystemTime monday = day(2027, 1, 11);
+    applyForecastFeed(weather, "h\nUKXX0085|XYZ|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n", monday);
+    EXPECT_EQ(get(u"UKXX0085").forecastDate(), monday);
 }
 
 TEST_F(WeatherStoreTest, MalformedFeedsChangeOnlyWhatTheyShould) {

@@ -1,12 +1,14 @@
 #include "app/core/CTriporaDoc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/cities/CityStore.h"
 #include "app/converters/CurrencySeed.h"
 #include "app/core/SettingsKey.h"
 #include "app/packing/PackingSeed.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Utf.h"
 #include "shared/CurrencyStore.h"
 #include "shared/WeatherStore.h"
 
@@ -41,12 +43,19 @@ bool CTriporaDoc::onNewDocument() {
     upgradeStep();
     writeMissingVersionValues();
     if (!m_store) return true;
-    // One transaction for the whole first start: a start cut short seeds again next time.
-    platform::ObjectStore::Transaction tx(*m_store);
+    // Each store is seeded in its own transaction, so a store that cannot be seeded stops
+    // alone: the others keep their first start, and the missing one is tried again at the
+    // next start.
     m_seeded.cities = CityStore::seedIfMissing(m_store);
     m_seeded.currencies = seedCurrenciesIfMissing(m_store);
     m_seeded.packingItems = seedPackingList(m_store);
-    if (!tx.commit()) m_seeded = {};
+    for (const char16_t* name : {kCityDatabase, kWeatherDatabase, kCurrencyDatabase, kPackingCategoryDatabase,
+                                 kPackingListDatabase}) {
+        if (m_store->exists(name)) continue;
+        m_seeded.failed.emplace_back(name);
+        std::fprintf(stderr, "Tripora: the store \"%s\" could not be created in %s; it is tried again at the next start\n",
+                     text::toUtf8(name).c_str(), m_store->file().c_str());
+    }
     return true;
 }
 

@@ -62,6 +62,7 @@ public:
         int cities = 0;
         int currencies = 0;
         int packingItems = 0;
+        std::vector<std::u16string> failed;  // stores that could not be created; reported on stderr
     };
     const Seeded& seeded() const { return m_seeded; }
 

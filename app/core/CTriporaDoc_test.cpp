@@ -1,6 +1,7 @@
 #include "app/core/CTriporaDoc.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/cities/CityStore.h"
 #include "app/core/CategoryStore.h"
@@ -127,6 +128,49 @@ TEST(CTriporaDoc, AnOldVersionStampClearsWhatThatVersionKept) {
         EXPECT_EQ(number(kApplicationKey, u"Version\\Bug"), 1);
         EXPECT_EQ(count(store, kPackingListDatabase), 166u);
     }
+}
+
+// A store that cannot be created (here SQLite itself refuses the currency store's
+// creation) stops alone: the others are seeded at once and stay, and the next start that
+// can create it seeds it then.
+TEST(CTriporaDoc, AStoreThatCannotBeSeededStopsAlone) {
+    tripora::testing::ScopedDevice device;
+    auto store = platform::ObjectStore::device();
+    ASSERT_TRUE(store);
+    store->exists(kCityDatabase);  // the schema is in place
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(store->file().c_str(), &raw), SQLITE_OK);
+    const auto exec = [&](const char* sql) {
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    };
+    exec("CREATE TRIGGER refuse_currencies BEFORE INSERT ON os_databases WHEN NEW.name = 'TpCurrency' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    ::testing::internal::CaptureStderr();
+    CTriporaDoc first(store);
+    first.onNewDocument();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("TpCurrency"), std::string::npos) << err;
+    EXPECT_EQ(first.seeded().failed, std::vector<std::u16string>{u"TpCurrency"});
+    EXPECT_EQ(count(store, kCityDatabase), 257u);
+    EXPECT_EQ(count(store, kWeatherDatabase), 257u);
+    EXPECT_FALSE(store->exists(kCurrencyDatabase));
+    EXPECT_EQ(count(store, kPackingListDatabase), 166u);
+
+    // Still refused: what was seeded stays, and nothing is seeded twice.
+    CTriporaDoc again(store);
+    again.onNewDocument();
+    EXPECT_EQ(again.seeded().cities + again.seeded().packingItems, 0);
+    EXPECT_EQ(count(store, kCityDatabase), 257u);
+
+    exec("DROP TRIGGER refuse_currencies");
+    sqlite3_close(raw);
+    CTriporaDoc mended(store);
+    mended.onNewDocument();
+    EXPECT_TRUE(mended.seeded().failed.empty());
+    EXPECT_EQ(mended.seeded().currencies, 162);
+    EXPECT_EQ(count(store, kCurrencyDatabase), 162u);
+    EXPECT_EQ(count(store, kCityDatabase), 257u);
 }
 
 }  // namespace
