@@ -1,5 +1,6 @@
 #include "platform/sqlite/SqliteConnection.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -69,15 +70,42 @@ int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
 
 }  // namespace
 
+// The lock that keeps a repair apart from every other opening of the same file: openers
+// hold it shared while they open (and perhaps create) the file, the one process that
+// repairs holds it alone. So a repair never removes the journal files of a fresh store
+// that another process has just created and is writing to.
+class RepairLock final {
+public:
+    explicit RepairLock(const std::filesystem::path& file)
+        : m_fd(::open((file.string() + ".repair-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~RepairLock() {
+        if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+    }
+    RepairLock(const RepairLock&) = delete;
+    RepairLock& operator=(const RepairLock&) = delete;
+    void shared() { take(LOCK_SH); }
+    void exclusive() { take(LOCK_EX); }
+    void release() { take(LOCK_UN); }
+
+private:
+    void take(int how) {
+        if (m_fd < 0) return;
+        while (flock(m_fd, how) != 0 && errno == EINTR) {
+        }
+    }
+    int m_fd;
+};
+
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file, const std::string& schema,
                                                          std::string* error) {
     sqlite3* db = nullptr;
+    RepairLock lock(file);
+    lock.shared();
     int rc = openAndPrepare(file, schema, &db, error);
+    lock.release();
     if (rc != SQLITE_OK && isNotADatabase(rc)) {
         // Only one process repairs: the others wait, then find the fresh file.
-        const std::string lockPath = file.string() + ".repair-lock";
-        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock >= 0) flock(lock, LOCK_EX);
+        lock.exclusive();
         rc = openAndPrepare(file, schema, &db, error);
         if (rc != SQLITE_OK && isNotADatabase(rc)) {
             std::filesystem::path aside = file;
@@ -97,7 +125,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
                 rc = openAndPrepare(file, schema, &db, error);
             }
         }
-        if (lock >= 0) ::close(lock);  // closing releases the lock
+        lock.release();
     }
     if (rc != SQLITE_OK) return nullptr;
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, file));

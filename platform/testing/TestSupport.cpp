@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -132,6 +133,22 @@ bool ChildProcess::readLine(std::string* line, int timeoutMs) {
 
 void ChildProcess::kill(int signal) {
     if (m_pid > 0 && !m_waited) ::kill(m_pid, signal);
+}
+
+bool ChildProcess::stop() {
+    if (m_pid <= 0 || m_waited) return false;
+    ::kill(m_pid, SIGSTOP);
+    int status = 0;
+    while (true) {
+        const pid_t r = waitpid(m_pid, &status, WUNTRACED);
+        if (r < 0 && errno == EINTR) continue;
+        if (r != m_pid) return false;
+        if (WIFSTOPPED(status)) return true;
+        // It ended before it could stop.
+        m_waited = true;
+        m_status = status;
+        return false;
+    }
 }
 
 int ChildProcess::wait() {

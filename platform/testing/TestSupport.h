@@ -63,6 +63,9 @@ public:
     // when nothing arrives within the time-out.
     bool readLine(std::string* line, int timeoutMs = 20000);
     void kill(int signal);
+    // Stops the child (SIGSTOP) and returns once the kernel reports it stopped: after
+    // this it runs no instruction until SIGCONT. False when it ended instead.
+    bool stop();
     // Waits for the child to end and returns its exit code (-1 after a signal).
     int wait();
 

@@ -214,7 +214,7 @@ TEST_F(WindowBusTest, ConcurrentSendersAllGetTheirOwnAnswers) {
 TEST_F(WindowBusTest, AStoppedProcessCostsTheSenderOnlyItsTimeOut) {
     WindowBusWorkerProcess other(device.path(), {"0:Worker"});
     ASSERT_TRUE(other.ready());
-    other.process().kill(SIGSTOP);
+    ASSERT_TRUE(other.process().stop());  // really stopped: it cannot answer in time
     EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1, 300), std::nullopt);
     other.process().kill(SIGCONT);
     EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1), 4);
