@@ -1,11 +1,10 @@
 // The floor for the start-up benchmark: an empty Qt Widgets window of the same size,
 // ended right after its first paint, printing its peak memory.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <iostream>
+
+#include "app/FirstPaintReport.h"
 
 namespace {
 class FirstPaint final : public QWidget {
@@ -14,9 +13,7 @@ protected:
         if (m_done) return;
         m_done = true;
         QTimer::singleShot(0, [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            std::cout << "peak-kb " << usage.ru_maxrss << std::endl;
+            tripora::reportFirstPaint();
             QCoreApplication::quit();
         });
     }

@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
@@ -59,12 +60,6 @@ void handOver(platform::WindowBus& bus, const std::string& ownPath, const std::s
     setpriority(PRIO_PROCESS, 0, previous);  // may be refused to an unprivileged process; it ends anyway
 }
 
-long peakMemoryKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Ends the program right after the frame has painted for the first time, when asked.
 class PaintWatch final : public QObject {
 public:
@@ -74,8 +69,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (m_active && event->type() == QEvent::Paint) {
             m_active = false;
+            // Once the whole frame is painted: work the program leaves until after its
+            // first frame (the city lists) is not counted.
             QTimer::singleShot(0, [] {
-                std::cout << "peak-kb " << peakMemoryKb() << std::endl;
+                reportFirstPaint();
                 QCoreApplication::quit();
             });
         }

@@ -139,8 +139,13 @@ void CClocksView::startFilling() {
         std::vector<std::pair<QString, platform::RecordId>> batch;
         auto flush = [&] {
             if (batch.empty()) return;
-            QMetaObject::invokeMethod(this, [this, entries = std::move(batch)] { addEntries(entries); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, entries = std::move(batch)] {
+                    m_filledEntries.insert(m_filledEntries.end(), entries.begin(), entries.end());
+                    takeFilledEntries();
+                },
+                Qt::QueuedConnection);
             batch.clear();
         };
         platform::Record record;
@@ -151,10 +156,23 @@ void CClocksView::startFilling() {
         }
         flush();
         QMetaObject::invokeMethod(this, [this] {
-            m_listsFilled = true;
-            emit listsFilledChanged();
+            m_fillingDone = true;
+            takeFilledEntries();
         }, Qt::QueuedConnection);
     });
+}
+
+void CClocksView::takeFilledEntries() {
+    if (!m_painted && isVisible()) return;  // the first paint calls again
+    if (!m_filledEntries.empty()) {
+        const auto entries = std::move(m_filledEntries);
+        m_filledEntries.clear();
+        addEntries(entries);
+    }
+    if (m_fillingDone && !m_listsFilled) {
+        m_listsFilled = true;
+        emit listsFilledChanged();
+    }
 }
 
 void CClocksView::addEntries(const std::vector<std::pair<QString, platform::RecordId>>& entries) {
@@ -170,12 +188,20 @@ void CClocksView::addEntries(const std::vector<std::pair<QString, platform::Reco
 
 void CClocksView::addEntry(int clock, const QString& name, platform::RecordId id) {
     QComboBox* list = m_clocks[clock].list;
-    // A city is listed once, however it arrives (the filling, a hint, its own clock).
-    if (entryOf(clock, id) >= 0) return;
-    int at = 0;
-    while (at < list->count() && !before(name, list->itemText(at))) ++at;
+    // The list is sorted, so the place is found by halving: the first entry that sorts
+    // after the name. Entries of the same name sit just before it, and a city is listed
+    // once however it arrives (the filling, a hint, its own clock), so those are checked.
+    int low = 0, high = list->count();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (before(name, list->itemText(mid))) high = mid;
+        else low = mid + 1;
+    }
+    for (int same = low - 1; same >= 0 && !before(list->itemText(same), name); --same) {
+        if (list->itemData(same).toUInt() == id) return;
+    }
     const QSignalBlocker quiet(list);
-    list->insertItem(at, name, static_cast<quint32>(id));
+    list->insertItem(low, name, static_cast<quint32>(id));
 }
 
 int CClocksView::entryOf(int clock, platform::RecordId id) const {
@@ -405,6 +431,10 @@ void CClocksView::paintEvent(QPaintEvent*) {
         m_icons[0] = clockIconPicture(ClockIcon::Alarm, dpr);
         m_icons[1] = clockIconPicture(ClockIcon::EditCity, dpr);
         m_icons[2] = clockIconPicture(ClockIcon::Forecast, dpr);
+    }
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &CClocksView::takeFilledEntries);
     }
     QPainter g(this);
     g.drawPixmap(0, 0, m_background);

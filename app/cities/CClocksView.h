@@ -81,6 +81,9 @@ private:
     void loadCities();
     void startFilling();
     void addEntries(const std::vector<std::pair<QString, platform::RecordId>>& entries);
+    // Puts what the filling has delivered into the lists, once the view has shown its
+    // first frame (or at once when it is not on screen).
+    void takeFilledEntries();
     void addEntry(int clock, const QString& name, platform::RecordId id);
     int entryOf(int clock, platform::RecordId id) const;
     void selectEntry(int clock, platform::RecordId id);
@@ -109,6 +112,11 @@ private:
     std::set<platform::RecordId> m_deleted;  // by hints, so that the filling leaves them out
     std::thread m_filler;
     std::atomic<bool> m_stopFilling{false};
+    // What the filling delivered before the first frame: the clocks come first on screen,
+    // the long lists after.
+    std::vector<std::pair<QString, platform::RecordId>> m_filledEntries;
+    bool m_fillingDone = false;
+    bool m_painted = false;
     QPixmap m_background;
     qreal m_pictureRatio = 0;
     QPixmap m_faces[2];

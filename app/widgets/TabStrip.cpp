@@ -25,11 +25,11 @@ TabStrip::TabStrip(QWidget* parent) : QWidget(parent) {
 }
 
 void TabStrip::preparePictures() {
+    // The pictures are drawn when a button first shows them: at start only the seven
+    // plain ones and the selected tab's.
     m_pictureRatio = devicePixelRatioF();
-    for (int tab = 0; tab < kTabCount; ++tab) {
-        m_plain[tab] = tabIcon(tab, false, m_pictureRatio);
-        m_selected[tab] = tabIcon(tab, true, m_pictureRatio);
-    }
+    m_plain = {};
+    m_selected = {};
     showSelection();
 }
 
@@ -41,7 +41,10 @@ void TabStrip::setSelection(int tab) {
 
 void TabStrip::showSelection() {
     for (int tab = 0; tab < kTabCount; ++tab) {
-        m_buttons[tab]->setBitmap(tab == m_selection ? m_selected[tab] : m_plain[tab]);
+        const bool selected = tab == m_selection;
+        QPixmap& picture = selected ? m_selected[tab] : m_plain[tab];
+        if (picture.isNull()) picture = tabIcon(tab, selected, m_pictureRatio);
+        m_buttons[tab]->setBitmap(picture);
     }
 }
 
