@@ -423,9 +423,8 @@ void CClocksView::mousePressEvent(QMouseEvent* event) {
 
 void CClocksView::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
-    if (dpr != m_pictureRatio || m_background.size() != size() * dpr) {
+    if (dpr != m_pictureRatio) {
         m_pictureRatio = dpr;
-        m_background = clocksBackgroundPicture(width(), height(), dpr);
         m_faces[0] = clockFacePicture(68, dpr);
         m_faces[1] = clockFacePicture(47, dpr);
         m_icons[0] = clockIconPicture(ClockIcon::Alarm, dpr);
@@ -437,7 +436,7 @@ void CClocksView::paintEvent(QPaintEvent*) {
         QTimer::singleShot(0, this, &CClocksView::takeFilledEntries);
     }
     QPainter g(this);
-    g.drawPixmap(0, 0, m_background);
+    drawClocksBackground(g, width(), height());
     if (m_alarmShown) g.drawPixmap(kAlarmIcon.x, kAlarmIcon.y, m_icons[0]);
     for (int i = 0; i < kClocks; ++i) {
         g.drawPixmap(editIcons()[i].x, editIcons()[i].y, m_icons[1]);

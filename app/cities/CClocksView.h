@@ -117,7 +117,6 @@ private:
     std::vector<std::pair<QString, platform::RecordId>> m_filledEntries;
     bool m_fillingDone = false;
     bool m_painted = false;
-    QPixmap m_background;
     qreal m_pictureRatio = 0;
     QPixmap m_faces[2];
     QPixmap m_icons[3];

@@ -110,11 +110,9 @@ QPixmap clockIconPicture(ClockIcon icon, qreal dpr) {
     return p;
 }
 
-QPixmap clocksBackgroundPicture(int width, int height, qreal dpr) {
-    QPixmap p(qRound(width * dpr), qRound(height * dpr));
-    p.setDevicePixelRatio(dpr);
-    p.fill(Qt::white);
-    QPainter g(&p);
+void drawClocksBackground(QPainter& g, int width, int height) {
+    g.save();
+    g.fillRect(QRect(0, 0, width, height), Qt::white);
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(QPen(kPanelEdge, 1.0));
     g.setBrush(kPanel);
@@ -126,7 +124,7 @@ QPixmap clocksBackgroundPicture(int width, int height, qreal dpr) {
     }
     g.setPen(QPen(kAccent, 1.0));
     g.drawLine(QPointF(8, height - 1.5), QPointF(width - 8, height - 1.5));
-    return p;
+    g.restore();
 }
 
 }  // namespace tripora

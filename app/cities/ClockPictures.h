@@ -3,6 +3,7 @@
 // view's background.
 #pragma once
 
+#include <QPainter>
 #include <QPixmap>
 
 namespace tripora {
@@ -14,7 +15,8 @@ enum class ClockIcon { Alarm, EditCity, Forecast };
 // An 18 x 18 icon.
 QPixmap clockIconPicture(ClockIcon icon, qreal dpr);
 
-// The view's background of `width` x `height`: the panels that frame the five clocks.
-QPixmap clocksBackgroundPicture(int width, int height, qreal dpr);
+// Draws the view's background (white, the panels under the clocks, the rule at the
+// foot) straight onto the painter: a few shapes, cheaper than a screen-sized picture.
+void drawClocksBackground(QPainter& painter, int width, int height);
 
 }  // namespace tripora
