@@ -78,6 +78,8 @@ CClocksView::CClocksView(CTriporaDoc& doc, QWidget* parent, std::shared_ptr<cons
     }
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CClocksView::tick);
+    // A list that drops down hides the input panel (see eventFilter).
+    for (const Clock& c : m_clocks) c.list->view()->parentWidget()->installEventFilter(this);
 }
 
 CClocksView::~CClocksView() {
@@ -202,6 +204,8 @@ void CClocksView::addEntry(int clock, const QString& name, platform::RecordId id
     }
     const QSignalBlocker quiet(list);
     list->insertItem(low, name, static_cast<quint32>(id));
+    // A list's first entry would become its selection: a clock without a city keeps none.
+    if (m_clocks[clock].id == platform::kNoRecord) list->setCurrentIndex(-1);
 }
 
 int CClocksView::entryOf(int clock, platform::RecordId id) const {
@@ -234,8 +238,40 @@ void CClocksView::setClockCity(int clock, platform::RecordId id) {
 }
 
 void CClocksView::refetchZones() {
-    for (int i = 0; i < kClocks; ++i) m_biases.setZone(i, m_clocks[i].zone);
+    // Without a home city the device's own zone stands in for it: clock 1 shows the
+    // device's time, and the other clocks are reckoned from that zone, so they stay true.
+    m_biases.setZone(0, m_clocks[0].zone ? m_clocks[0].zone : std::optional<uint16_t>(m_clock.zoneIndex()));
+    for (int i = 1; i < kClocks; ++i) m_biases.setZone(i, m_clocks[i].zone);
     m_refresh = true;
+}
+
+void CClocksView::homeZoneChanged(uint16_t zoneIndex) {
+    // As when another home city is chosen: the device's local time and zone become the
+    // city's, and its UTC stays what it was.
+    m_clocks[0].zone = zoneIndex;
+    setDeviceToHomeCity(m_clock, m_biases, zoneIndex);
+}
+
+void CClocksView::cityDeleted(platform::RecordId id) {
+    m_deleted.insert(id);
+    const SettingsKey key(kClockCitiesKey);
+    bool shown = false;
+    for (int i = 0; i < kClocks; ++i) {
+        Clock& c = m_clocks[i];
+        const QSignalBlocker quiet(c.list);
+        const int at = entryOf(i, id);
+        if (at >= 0) c.list->removeItem(at);
+        if (c.id != id) continue;
+        // The clock shows no city until the user chooses one; the device keeps its time
+        // and zone. Its stored city goes too, so that a city added later under the same
+        // record id does not take the clock over.
+        c.id = platform::kNoRecord;
+        c.zone.reset();
+        c.list->setCurrentIndex(-1);
+        key.writeNumber(kClockCityValues[i], static_cast<int32_t>(platform::kNoRecord));
+        shown = true;
+    }
+    if (shown) notifyTodayItem();
 }
 
 void CClocksView::saveCities() {
@@ -253,6 +289,11 @@ void CClocksView::tick() {
     const auto now = m_clock.now();
     showClock(0, SystemTime::fromSeconds(now.local));
     for (int i = 1; i < kClocks; ++i) {
+        if (m_clocks[i].id == platform::kNoRecord) {
+            // A clock without a city shows no time.
+            if (m_refresh) clearClock(i);
+            continue;
+        }
         const SystemTime t = m_biases.localTime(i, now);
         // Clocks without seconds change once a minute, unless everything is redrawn.
         if (!m_refresh && t.second != 0) continue;
@@ -270,6 +311,20 @@ void CClocksView::showClock(int clock, const SystemTime& t) {
     c.time->setText(c.texts.time);
     c.date->setText(c.texts.date);
     if (c.weekday) c.weekday->setText(c.texts.weekday);
+}
+
+void CClocksView::clearClock(int clock) {
+    Clock& c = m_clocks[clock];
+    c.drawn = false;
+    c.texts = {};
+    c.time->clear();
+    c.date->clear();
+    if (c.weekday) c.weekday->clear();
+}
+
+bool CClocksView::handsShown(int clock) const {
+    const Clock& c = m_clocks[clock];
+    return c.drawn && (clock == 0 || c.id != platform::kNoRecord);
 }
 
 void CClocksView::readAlarmState() {
@@ -301,6 +356,10 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
         }
         case kHintAlarmChanged: readAlarmState(); return;
         case kHintCityEdited:
+            // The home city's new zone takes the device along before the lists follow.
+            if (city && m_clocks[0].id == city->recordId && m_clocks[0].zone != city->timeZoneIndex) {
+                homeZoneChanged(city->timeZoneIndex);
+            }
             if (city && city->nameChanged) {
                 const QString name = QString::fromStdU16String(city->name);
                 for (int i = 0; i < kClocks; ++i) {
@@ -321,22 +380,7 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
             break;
         case kHintCityDeleted:
             if (!city) return;
-            m_deleted.insert(city->recordId);
-            for (int i = 0; i < kClocks; ++i) {
-                const int at = entryOf(i, city->recordId);
-                if (at < 0) continue;
-                const bool selected = m_clocks[i].list->currentIndex() == at;
-                m_clocks[i].list->removeItem(at);
-                if (selected) {
-                    m_clocks[i].id = platform::kNoRecord;
-                    m_clocks[i].zone.reset();
-                    if (m_clocks[i].list->count() > 0) {
-                        const QSignalBlocker quiet(m_clocks[i].list);
-                        m_clocks[i].list->setCurrentIndex(0);
-                        setClockCity(i, m_clocks[i].list->itemData(0).toUInt());
-                    }
-                }
-            }
+            cityDeleted(city->recordId);
             break;
         case kHintCityAdded:
             if (!city) return;
@@ -351,10 +395,11 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
 
 bool CClocksView::onCommand(int commandId) {
     if (commandId == kCmdEditCitiesClocks) {
-        m_timer.stop();
-        // Every view hears what the list changes, this one included.
+        // The clocks keep ticking behind the list. Every view hears what the list
+        // changes, this one included; once it closes, every clock shows the time at once.
         CityListDialog::run(document(), nullptr, this);
-        if (isVisible()) m_timer.start();
+        m_refresh = true;
+        tick();
         return true;
     }
     // The forecast update arrives with its screen.
@@ -417,6 +462,15 @@ void CClocksView::tapAt(int x, int y) {
     }
 }
 
+bool CClocksView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        for (const Clock& c : m_clocks) {
+            if (watched == c.list->view()->parentWidget()) InputPanel::instance().setShown(false);
+        }
+    }
+    return CTriporaView::eventFilter(watched, event);
+}
+
 void CClocksView::mousePressEvent(QMouseEvent* event) {
     tapAt(event->position().toPoint().x(), event->position().toPoint().y());
 }
@@ -439,6 +493,7 @@ void CClocksView::paintEvent(QPaintEvent*) {
     drawClocksBackground(g, width(), height());
     if (m_alarmShown) g.drawPixmap(kAlarmIcon.x, kAlarmIcon.y, m_icons[0]);
     for (int i = 0; i < kClocks; ++i) {
+        if (!iconsShown(i)) continue;
         g.drawPixmap(editIcons()[i].x, editIcons()[i].y, m_icons[1]);
         g.drawPixmap(forecastIcons()[i].x, forecastIcons()[i].y, m_icons[2]);
     }
@@ -447,7 +502,7 @@ void CClocksView::paintEvent(QPaintEvent*) {
         const ClockFaceGeometry& face = clockFaces()[i];
         g.drawPixmap(face.left, face.top, m_faces[i == 0 ? 0 : 1]);
         const Clock& c = m_clocks[i];
-        if (!c.drawn || c.id == platform::kNoRecord) continue;
+        if (!handsShown(i)) continue;
         const QPointF centre(face.left + face.size / 2.0, face.top + face.size / 2.0);
         auto hand = [&](int length, int position, const QPen& pen) {
             const HandEnd end = handEnd(face, length, position);

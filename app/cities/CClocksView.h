@@ -46,6 +46,11 @@ public:
     platform::RecordId cityOf(int clock) const { return m_clocks[clock].id; }
     const ClockLabelTexts& labels(int clock) const { return m_clocks[clock].texts; }
     const SystemTime& shownTime(int clock) const { return m_clocks[clock].shown; }
+    // Whether a clock's face shows hands: clock 1 always shows the device's own time,
+    // clocks 2 to 5 only while they have a city.
+    bool handsShown(int clock) const;
+    // Whether a clock's edit-city and forecast icons are there: only for a clock with a city.
+    bool iconsShown(int clock) const { return m_clocks[clock].id != platform::kNoRecord; }
     bool listsFilled() const { return m_listsFilled; }
     bool alarmShown() const { return m_alarmShown; }
     bool timerRunning() const { return m_timer.isActive(); }
@@ -62,6 +67,7 @@ signals:
     void messageShown(const QString& text);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -90,9 +96,14 @@ private:
     // A city chosen for a clock: remembered, stored, zones refetched, Today told.
     void setClockCity(int clock, platform::RecordId id);
     void cityChosen(int clock, int index);
+    // Takes a new zone for the home city: the device moves to it keeping its UTC.
+    void homeZoneChanged(uint16_t zoneIndex);
+    // A deleted city leaves every clock that showed it without a city.
+    void cityDeleted(platform::RecordId id);
     void refetchZones();
     void saveCities();
     void showClock(int clock, const SystemTime& t);
+    void clearClock(int clock);
     void readAlarmState();
     void showForecast(int clock);
     // The City Details of a clock's city; the lists follow what it changed.

@@ -1,22 +1,31 @@
 #include "app/cities/CClocksView.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
-#include "app/core/CommandIds.h"
-#include "app/widgets/NumberEdit.h"
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
+#include "app/core/CommandIds.h"
 #include "app/core/SettingsKey.h"
+#include "app/widgets/InputPanel.h"
+#include "app/widgets/KeyedList.h"
+#include "app/widgets/NumberEdit.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/WeatherStore.h"
@@ -27,6 +36,30 @@ namespace {
 using platform::FixedUtcSource;
 
 constexpr int64_t kJan15Noon = 1800014400;  // 2027-01-15T12:00:00Z, 07:00 in New York
+
+// The offset east of UTC, in seconds, that the system's tz database gives the zone an
+// index names at `utc`, read through the C library rather than the program's own rules.
+int64_t trueOffset(uint16_t zoneIndex, int64_t utc) {
+    const auto zone = platform::TimeZoneService::system().zoneName(zoneIndex);
+    if (!zone) {
+        ADD_FAILURE() << "no zone for index " << zoneIndex;
+        return 0;
+    }
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("TZ", (":" + *zone).c_str(), 1);
+    tzset();
+    const time_t t = static_cast<time_t>(utc);
+    tm local{};
+    localtime_r(&t, &local);
+    if (saved) {
+        setenv("TZ", saved->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    return local.tm_gmtoff;
+}
 
 int32_t stored(int clock) {
     int32_t v = -12345;
@@ -43,17 +76,22 @@ protected:
         ASSERT_TRUE(clock.setZoneIndex(35));
         ASSERT_TRUE(clock.setLocalTime(kJan15Noon - 5 * 3600));
     }
-    // Opens the view as its tab's first showing does, answering the home-city question.
-    void open(bool expectHomeQuestion = true) {
+    // Opens the view as its tab's first showing does, answering the home-city question
+    // with OK (or Escape when not `answerHome`).
+    void open(bool expectHomeQuestion = true, bool answerHome = true) {
         view = std::make_unique<CClocksView>(doc, nullptr, source);
         view->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         view->resize(240, 274);
         asked = false;
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, [this, answerHome] {
             if (auto* dialog = qobject_cast<HomeCityDialog*>(QApplication::activeModalWidget())) {
                 asked = true;
                 preselected = dialog->list()->currentItem()->text();
-                dialog->accept();
+                if (answerHome) {
+                    dialog->accept();
+                } else {
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                }
             }
         });
         view->onInitialUpdate();
@@ -64,6 +102,95 @@ protected:
         }
     }
     QString cityShown(int clock) const { return view->cityList(clock)->currentText(); }
+    int64_t utcNow() const { return source->nowMs() / 1000; }
+    // The device's own UTC: its local time plus its zone's true bias.
+    int64_t deviceUtc() const {
+        const platform::DeviceClock clock(device.path(), source);
+        return clock.localSeconds() - trueOffset(clock.zoneIndex(), utcNow());
+    }
+    // What every clock must show at any moment: the device's UTC plus its city's true
+    // offset (clock 1 without a city: the device's own time, with its hands); a clock
+    // without a city has no selection in its list. And the device's UTC has not moved.
+    void expectClocksTrue(const std::string& after) {
+        const int64_t utc = utcNow();
+        EXPECT_EQ(deviceUtc(), utc) << after;
+        CityStore cities(doc.store());
+        for (int i = 0; i < CClocksView::kClocks; ++i) {
+            const platform::RecordId id = view->cityOf(i);
+            const QComboBox* list = view->cityList(i);
+            if (id == platform::kNoRecord) {
+                EXPECT_EQ(list->currentIndex(), -1) << after << ", clock " << i + 1;
+                if (i == 0) {
+                    EXPECT_EQ(*view->shownTime(0).toSeconds(),
+                              platform::DeviceClock(device.path(), source).localSeconds())
+                        << after;
+                    EXPECT_TRUE(view->handsShown(0)) << after;
+                } else {
+                    EXPECT_TRUE(view->labels(i).time.isEmpty()) << after << ", clock " << i + 1;
+                    EXPECT_FALSE(view->handsShown(i)) << after << ", clock " << i + 1;
+                }
+                continue;
+            }
+            EXPECT_EQ(list->itemData(list->currentIndex()).toUInt(), id) << after << ", clock " << i + 1;
+            const auto city = cities.read(id);
+            ASSERT_TRUE(city.has_value()) << after << ", clock " << i + 1;
+            // Clock 1 shows its seconds; the others show hours and minutes, redrawn as their
+            // minute turns.
+            const int64_t shown = *view->shownTime(i).toSeconds();
+            const int64_t truth = utc + trueOffset(city->timeZoneIndex, utc);
+            EXPECT_EQ(i == 0 ? shown : shown / 60, i == 0 ? truth : truth / 60)
+                << after << ", clock " << i + 1 << " (" << list->currentText().toStdString() << ")";
+            EXPECT_TRUE(view->handsShown(i)) << after << ", clock " << i + 1;
+        }
+    }
+    // Chooses a city in a clock's list, as a tap in the list does.
+    void choose(int clock, const QString& name) {
+        QComboBox* list = view->cityList(clock);
+        const int at = list->findText(name);
+        ASSERT_GE(at, 0) << name.toStdString();
+        list->setCurrentIndex(at);
+        emit list->activated(at);
+    }
+    // Runs `inDialog` on City Details once it is up, after a tap at (x, y).
+    void tapIntoDetails(int x, int y, const std::function<void(CityDetailsDialog&)>& inDialog) {
+        QTimer::singleShot(0, [&] {
+            auto* details = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(details, nullptr);
+            inDialog(*details);
+        });
+        view->tapAt(x, y);
+    }
+    // "Edit Cities..." from the menu: a tap on the city's row, `inDetails` in its City
+    // Details, then "Done".
+    void editInCityList(platform::RecordId id, const std::function<void(CityDetailsDialog&)>& inDetails) {
+        QTimer::singleShot(0, [&] {
+            auto* list = qobject_cast<CityListDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            QTimer::singleShot(0, [&] {
+                auto* details = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
+                if (details) inDetails(*details);
+                EXPECT_NE(details, nullptr);
+            });
+            KeyedList* rows = list->list();
+            QTreeWidgetItem* item = rows->topLevelItem(rows->rowOfValue(id));
+            if (item) {
+                rows->scrollToItem(item);
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(item).center());
+            }
+            EXPECT_NE(item, nullptr);
+            list->doneButton()->click();
+        });
+        EXPECT_TRUE(view->onCommand(kCmdEditCitiesClocks));
+    }
+    // "Delete..." and "Yes" in City Details.
+    static void deleteInDetails(CityDetailsDialog& details) {
+        QTimer::singleShot(0, [] {
+            auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            ask->button(QMessageBox::Yes)->click();
+        });
+        details.deleteButton()->click();
+    }
     platform::RecordId idOf(const char16_t* name) { return CityStore(doc.store()).findByName(name); }
     int64_t trueLocal(uint16_t zone) const {
         const int64_t utc = source->nowMs() / 1000;
@@ -155,15 +282,14 @@ TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {
     open();
     CityStore cities(doc.store());
     const platform::RecordId sf = idOf(u"San Francisco CA");
-    const platform::RecordId first = view->cityList(2)->itemData(0).toUInt();
     ASSERT_TRUE(cities.remove(sf));
     CityHint deleted;
     deleted.recordId = sf;
     view->onUpdate(nullptr, kHintCityDeleted, &deleted);
-    // Clock 3 showed it: it moves to the first city of its list and stores it.
-    EXPECT_EQ(view->cityOf(2), first);
-    EXPECT_EQ(stored(2), static_cast<int32_t>(first));
-    EXPECT_EQ(cityShown(2), view->cityList(2)->itemText(0));
+    // Clock 3 showed it: it shows no city until one is chosen, and keeps none stored.
+    EXPECT_EQ(view->cityOf(2), platform::kNoRecord);
+    EXPECT_EQ(view->cityList(2)->currentIndex(), -1);
+    EXPECT_EQ(stored(2), 0);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(view->cityList(i)->findData(static_cast<quint32>(sf)), -1);
 
     // A renamed city keeps its place in every list by its new name; a new one joins all.
@@ -226,7 +352,7 @@ TEST_F(ClocksViewTest, TheEditIconEditsAndDeletesTheClocksCity) {
         EXPECT_EQ(view->cityList(i)->findText(QStringLiteral("San Francisco CA")), -1);
     }
     EXPECT_EQ(other.hints, std::vector<int>{kHintCityEdited});
-    // Delete it: clock 3 moves to the first city of its list.
+    // Delete it: clock 3 shows no city.
     QTimer::singleShot(0, [] {
         auto* details = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(details, nullptr);
@@ -239,8 +365,9 @@ TEST_F(ClocksViewTest, TheEditIconEditsAndDeletesTheClocksCity) {
     });
     view->tapAt(97 + 3, 153 + 3);
     EXPECT_FALSE(CityStore(doc.store()).read(sf).has_value());
-    EXPECT_EQ(view->cityOf(2), view->cityList(2)->itemData(0).toUInt());
-    EXPECT_EQ(stored(2), static_cast<int32_t>(view->cityOf(2)));
+    EXPECT_EQ(view->cityOf(2), platform::kNoRecord);
+    EXPECT_EQ(view->cityList(2)->currentIndex(), -1);
+    EXPECT_EQ(stored(2), 0);
     EXPECT_EQ(other.hints, (std::vector<int>{kHintCityEdited, kHintCityDeleted}));
     doc.removeView(&other);
 }
@@ -292,6 +419,179 @@ TEST_F(ClocksViewTest, TheForecastIconSaysWhyThereIsNoForecast) {
                       SystemTime::fromSeconds(kJan15Noon - 5 * 3600));
     view->tapAt(222, 30);
     EXPECT_EQ(messages.size(), 2);
+}
+
+// Where the clocks' edit icons are tapped.
+constexpr int kHomeEditX = 217 + 3, kHomeEditY = 5 + 3;
+constexpr int kClock3EditX = 97 + 3, kClock3EditY = 153 + 3;
+
+TEST_F(ClocksViewTest, AClockWhoseStoredCityIsGoneShowsNoCity) {
+    // Clocks 1 and 3 keep cities deleted since they were chosen.
+    CityStore cities(doc.store());
+    const platform::RecordId paris = idOf(u"Paris");
+    const platform::RecordId sf = idOf(u"San Francisco CA");
+    const SettingsKey key(kClockCitiesKey);
+    key.writeNumber(kClockCityValues[0], static_cast<int32_t>(paris));
+    key.writeNumber(kClockCityValues[2], static_cast<int32_t>(sf));
+    ASSERT_TRUE(cities.remove(paris));
+    ASSERT_TRUE(cities.remove(sf));
+    open(false);
+    for (int clock : {0, 2}) {
+        EXPECT_EQ(view->cityOf(clock), platform::kNoRecord) << clock;
+        EXPECT_EQ(view->cityList(clock)->currentIndex(), -1) << clock;
+        EXPECT_EQ(view->cityList(clock)->count(), 255) << clock;
+        EXPECT_FALSE(view->iconsShown(clock)) << clock;  // nothing to edit, no forecast to show
+    }
+    EXPECT_TRUE(view->iconsShown(1));
+    // Nothing is written back until a city is chosen.
+    EXPECT_EQ(stored(0), static_cast<int32_t>(paris));
+    EXPECT_EQ(stored(2), static_cast<int32_t>(sf));
+    expectClocksTrue("opening");
+    source->advance(60'000);
+    view->tick();
+    expectClocksTrue("a minute later");
+
+    choose(2, QStringLiteral("Sydney"));
+    EXPECT_EQ(stored(2), static_cast<int32_t>(idOf(u"Sydney")));
+    expectClocksTrue("choosing Sydney for clock 3");
+    choose(0, QStringLiteral("London"));
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 85);
+    expectClocksTrue("choosing London as home");
+}
+
+TEST_F(ClocksViewTest, OpeningACityListHidesTheInputPanel) {
+    open();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    for (int clock = 0; clock < CClocksView::kClocks; ++clock) {
+        InputPanel::instance().setShown(true);
+        view->cityList(clock)->showPopup();
+        EXPECT_TRUE(view->cityList(clock)->view()->isVisible()) << clock;
+        EXPECT_FALSE(InputPanel::instance().isShown()) << clock;
+        view->cityList(clock)->hidePopup();
+    }
+    // Closing a list leaves the panel as it is.
+    InputPanel::instance().setShown(true);
+    view->cityList(3)->showPopup();
+    InputPanel::instance().setShown(true);
+    view->cityList(3)->hidePopup();
+    EXPECT_TRUE(InputPanel::instance().isShown());
+    InputPanel::instance().setShown(false);
+}
+
+TEST_F(ClocksViewTest, DeletingAClocksCityKeepsEveryClockTrue) {
+    open();
+    expectClocksTrue("opening");
+    const platform::RecordId newYork = idOf(u"New York NY");
+    // The home city, from clock 1's edit icon: clock 1 keeps the device's time, and clock 2,
+    // which showed the same city, shows none.
+    tapIntoDetails(kHomeEditX, kHomeEditY, deleteInDetails);
+    EXPECT_FALSE(CityStore(doc.store()).read(newYork).has_value());
+    for (int clock : {0, 1}) EXPECT_EQ(view->cityOf(clock), platform::kNoRecord) << clock;
+    EXPECT_EQ(stored(0), 0);
+    EXPECT_EQ(stored(1), 0);
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 35);
+    expectClocksTrue("deleting the home city");
+    source->advance(60'000);
+    view->tick();
+    expectClocksTrue("a minute later");
+    open(false);
+    expectClocksTrue("a start without a home city");
+
+    // Choosing another home city moves the device to it; its UTC stays.
+    choose(0, QStringLiteral("Tokyo"));
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 235);
+    expectClocksTrue("choosing Tokyo as home");
+    open(false);
+    expectClocksTrue("the next start");
+
+    // A city clock's city, from the city list; then the home city again from there.
+    editInCityList(idOf(u"San Francisco CA"), deleteInDetails);
+    EXPECT_EQ(view->cityOf(2), platform::kNoRecord);
+    expectClocksTrue("deleting clock 3's city in the city list");
+    editInCityList(idOf(u"Tokyo"), deleteInDetails);
+    EXPECT_EQ(view->cityOf(0), platform::kNoRecord);
+    EXPECT_EQ(view->cityOf(4), platform::kNoRecord);
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 235);
+    expectClocksTrue("deleting the home city in the city list");
+    choose(3, QStringLiteral("Sydney"));
+    expectClocksTrue("choosing Sydney for clock 4");
+}
+
+TEST_F(ClocksViewTest, ANewZoneForTheHomeCityMovesTheDeviceAndKeepsItsUtc) {
+    open();
+    choose(0, QStringLiteral("London"));
+    const platform::RecordId london = idOf(u"London");
+    expectClocksTrue("choosing London as home");
+    // Clock 1's City Details: London moves to "GMT+01 Berlin,Rome".
+    tapIntoDetails(kHomeEditX, kHomeEditY, [](CityDetailsDialog& d) {
+        d.timeZone()->setCurrentIndex(d.timeZone()->findData(110));
+        d.okButton()->click();
+    });
+    EXPECT_EQ(CityStore(doc.store()).read(london)->timeZoneIndex, 110);
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 110);
+    expectClocksTrue("moving the home city to Berlin's zone");
+    // Its position was not edited, so it stays where it was.
+    EXPECT_EQ(CityStore(doc.store()).read(london)->latitude, 5148);
+    open(false);
+    expectClocksTrue("the next start");
+
+    // From the city list, with a new name as well: back to London's own zone.
+    editInCityList(london, [](CityDetailsDialog& d) {
+        d.nameField()->setText(QStringLiteral("London UK"));
+        d.timeZone()->setCurrentIndex(d.timeZone()->findData(85));
+        d.okButton()->click();
+    });
+    EXPECT_EQ(cityShown(0), QStringLiteral("London UK"));
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 85);
+    expectClocksTrue("moving the home city back in the city list");
+
+    // Another clock's city changing its zone leaves the device alone.
+    tapIntoDetails(kClock3EditX, kClock3EditY, [](CityDetailsDialog& d) {
+        d.timeZone()->setCurrentIndex(d.timeZone()->findData(235));
+        d.okButton()->click();
+    });
+    EXPECT_EQ(view->deviceClock().zoneIndex(), 85);
+    expectClocksTrue("moving clock 3's city to Tokyo's zone");
+}
+
+TEST_F(ClocksViewTest, EscapeOnTheHomeQuestionLeavesTheDevicesOwnTime) {
+    open(true, false);
+    EXPECT_EQ(stored(0), -1);  // still no home city: the default the first reading wrote
+    EXPECT_EQ(view->cityOf(0), platform::kNoRecord);
+    EXPECT_EQ(view->cityList(0)->count(), 257);
+    EXPECT_FALSE(view->iconsShown(0));
+    EXPECT_TRUE(view->labels(0).time.contains(QStringLiteral("7:00:00")));
+    expectClocksTrue("escaping the home question");
+    source->advance(1000);
+    view->tick();
+    expectClocksTrue("a second later");
+    // The question comes again at the next start; then the chosen city takes the device.
+    open(true, true);
+    EXPECT_EQ(cityShown(0), QStringLiteral("New York NY"));
+    expectClocksTrue("answering the question");
+}
+
+TEST_F(ClocksViewTest, TheClocksTickBehindEditCitiesAndAreCurrentWhenItCloses) {
+    source->set((kJan15Noon + 30) * 1000);
+    open();
+    view->onActivate(true);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<CityListDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        // The next minute arrives while the list is open: every clock turns over.
+        source->set((kJan15Noon + 60) * 1000);
+        ticked = QTest::qWaitFor(
+            [&] { return view->shownTime(1).minute == 1 && view->shownTime(0).minute == 1; }, 10000);
+        source->set((kJan15Noon + 60 + 25) * 1000);
+        list->doneButton()->click();
+    });
+    EXPECT_TRUE(view->onCommand(kCmdEditCitiesClocks));
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(view->timerRunning());
+    expectClocksTrue("closing Edit Cities");  // before the next tick
+    view->onActivate(false);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/cities/CityDetailsDialog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ std::vector<ZoneEntry> sortedZoneEntries() {
 
 // A degree or minute field's text read as a decimal integer; empty reads as 0.
 int wholeNumber(const QLineEdit* field) { return fieldToInt(field->text().toStdU16String()); }
+
+// What a position's degree and minute fields and its hemisphere hold, to tell whether the
+// user edited them.
+QStringList positionShown(const QLineEdit* degrees, const QLineEdit* minutes, const QComboBox* hemisphere) {
+    return {degrees->text(), minutes->text(), QString::number(hemisphere->currentIndex())};
+}
+
+// Hundredths of a degree of a whole position, wide enough for any typed number.
+int64_t hundredths(int degrees, int minutes) { return int64_t{degrees} * 100 + int64_t{minutes} * 100 / 60; }
 
 // The number fields of a position: whole numbers without sign, up to the limit.
 void configureWholeNumber(NumberEdit* field, int maxLength, int maxValue) {
@@ -144,6 +154,8 @@ CityDetailsDialog::CityDetailsDialog(CityRecord& record, bool existing, bool off
 
     fillTimeZones();
     showRecord();
+    m_longitudeShown = positionShown(m_lonDegrees, m_lonMinutes, m_eastWest);
+    m_latitudeShown = positionShown(m_latDegrees, m_latMinutes, m_northSouth);
 
     // What the fields showed on opening is no change; only what the user does from here.
     m_change = {};
@@ -219,8 +231,13 @@ bool CityDetailsDialog::refuseFields() {
          text::kOoopsCaption},
         {lonDegrees < 0 || lonDegrees > kMaxLongitudeDegrees, text::kInvalidLongitude, text::kOoopsCaption},
         {lonMinutes < 0 || lonMinutes > kMaxMinutes, text::kInvalidLongitudeMinute, text::kOoopsCaption},
+        // Degrees and minutes within their own limits can still lie beyond the date line.
+        {hundredths(lonDegrees, lonMinutes) > kMaxLongitudeDegrees * 100, text::kInvalidLongitude,
+         text::kOoopsCaption},
         {latDegrees < 0 || latDegrees > kMaxLatitudeDegrees, text::kInvalidLatitude, text::kOoopsCaption},
         {latMinutes < 0 || latMinutes > kMaxMinutes, text::kInvalidLatitudeMinute, text::kOoopsCaption},
+        {hundredths(latDegrees, latMinutes) > kMaxLatitudeDegrees * 100, text::kInvalidLatitude,
+         text::kOoopsCaption},
     };
     for (const auto& check : checks) {
         if (!check.fails) continue;
@@ -240,10 +257,17 @@ void CityDetailsDialog::storeRecord() {
     m_record.name = m_name->text().toStdU16String();
     m_record.country = m_country->text().toStdU16String();
     if (!m_existing) m_record.weatherCode = text::kNoWeatherCode;
-    m_record.longitude = CityRecord::fromDegrees(wholeNumber(m_lonDegrees), wholeNumber(m_lonMinutes),
-                                                 m_eastWest->currentIndex() == kEastOrNorthEntry);
-    m_record.latitude = CityRecord::fromDegrees(wholeNumber(m_latDegrees), wholeNumber(m_latMinutes),
-                                                m_northSouth->currentIndex() == kEastOrNorthEntry);
+    // A position is written back only when its fields or its hemisphere changed: the
+    // degrees-and-minutes round trip can lower a stored position by a hundredth, and a
+    // city nobody moved must not drift.
+    if (!m_existing || positionShown(m_lonDegrees, m_lonMinutes, m_eastWest) != m_longitudeShown) {
+        m_record.longitude = CityRecord::fromDegrees(wholeNumber(m_lonDegrees), wholeNumber(m_lonMinutes),
+                                                     m_eastWest->currentIndex() == kEastOrNorthEntry);
+    }
+    if (!m_existing || positionShown(m_latDegrees, m_latMinutes, m_northSouth) != m_latitudeShown) {
+        m_record.latitude = CityRecord::fromDegrees(wholeNumber(m_latDegrees), wholeNumber(m_latMinutes),
+                                                    m_northSouth->currentIndex() == kEastOrNorthEntry);
+    }
     m_record.computeMapPosition();
 }
 

@@ -1,11 +1,14 @@
 // "City Details": one city's name, country, position in degrees and minutes with its
 // hemispheres, and time zone. OK checks the fields, in a fixed order, and stores them into
 // the caller's record (writing the record to TpCity is the caller's); OK with nothing
-// changed closes as Cancel. "Delete..." asks first and closes with kDeleteCityResult.
-// Used by the city list and, for one city, by the clocks and the map.
+// changed closes as Cancel. A position whose fields and hemisphere were not edited is not
+// written back, so a city never drifts by the degrees-and-minutes round trip. "Delete..."
+// asks first and closes with kDeleteCityResult. Used by the city list and, for one city,
+// by the clocks and the map.
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include "app/cities/CityRecord.h"
 
@@ -77,6 +80,9 @@ private:
     const bool m_existing;
     const bool m_offerDelete;
     CityChange m_change;
+    // What the position fields and hemispheres showed on opening.
+    QStringList m_longitudeShown;
+    QStringList m_latitudeShown;
 
     QLineEdit* m_name;
     QLineEdit* m_country;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -199,16 +200,30 @@ TEST_F(CityDetailsDialogTest, OkChecksTheFieldsInOrder) {
         {{"Oslo", "Norway", "180", "60", "91", "60"},
          "Invalid longitude minute please insert a number between 0'-59'",
          "Ooops"},
-        {{"Oslo", "Norway", "180", "59", "91", "60"},
+        {{"Oslo", "Norway", "179", "59", "91", "60"},
          "Invalid Latitude please insert a number between 0°-90°",
          "Ooops"},
-        {{"Oslo", "Norway", "180", "59", "90", "60"},
+        {{"Oslo", "Norway", "179", "59", "90", "60"},
          "Invalid Latitude minute please insert a number between 0'-59'",
+         "Ooops"},
+        // Degrees and minutes each within their limits, the whole beyond the date line or a pole.
+        {{"Oslo", "Norway", "180", "59", "90", "59"},
+         "Invalid longitude please insert a number between 0°-180°",
+         "Ooops"},
+        {{"Oslo", "Norway", "180", "1", "0", "0"},
+         "Invalid longitude please insert a number between 0°-180°",
+         "Ooops"},
+        {{"Oslo", "Norway", "179", "59", "90", "59"},
+         "Invalid Latitude please insert a number between 0°-90°",
+         "Ooops"},
+        {{"Oslo", "Norway", "0", "0", "90", "1"},
+         "Invalid Latitude please insert a number between 0°-90°",
          "Ooops"},
         {{"Oslo", "Norway", "0", "0", "0", "-1"},
          "Invalid Latitude minute please insert a number between 0'-59'",
          "Ooops"},
-        {{"Oslo", "Norway", "180", "59", "90", "59"}, "", ""},
+        {{"Oslo", "Norway", "180", "0", "90", "0"}, "", ""},
+        {{"Oslo", "Norway", "179", "59", "89", "59"}, "", ""},
         {{"Oslo", "Norway", "", "30", "", "5"}, "", ""},  // minutes alone are a position
     };
     for (const auto& c : cases) {
@@ -359,6 +374,106 @@ TEST_F(CityDetailsDialogTest, DeleteAsksFirst) {
         }
     }
     EXPECT_EQ(kDeleteCityResult, 33);
+}
+
+TEST_F(CityDetailsDialogTest, APositionIsWrittenBackOnlyWhenItWasEdited) {
+    // London is stored at 0, 5148 (51 deg 28 min shown, which would store 5146); New York
+    // at -7396, 4078 (73 57 W and 40 46 N, which would store -7395 and 4076).
+    const auto retype = [](QLineEdit* field, const char* text) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    const struct {
+        const char* what;
+        std::u16string_view city;
+        std::function<void(CityDetailsDialog&)> edit;
+        int16_t longitude, latitude;
+    } cases[] = {
+        {"a new zone only", u"London",
+         [](CityDetailsDialog& d) { d.timeZone()->setCurrentIndex(d.timeZone()->findData(110)); }, 0, 5148},
+        {"a new name only", u"New York NY",
+         [](CityDetailsDialog& d) { QTest::keyClicks(d.nameField(), "C"); }, -7396, 4078},
+        {"a minute typed back as it was", u"London",
+         [](CityDetailsDialog& d) {
+             QTest::keyClick(d.latitudeMinutes(), Qt::Key_Backspace);
+             QTest::keyClicks(d.latitudeMinutes(), "8");
+         },
+         0, 5148},
+        {"a hemisphere chosen and chosen back", u"New York NY",
+         [](CityDetailsDialog& d) {
+             d.eastWest()->setCurrentIndex(0);
+             d.eastWest()->setCurrentIndex(1);
+         },
+         -7396, 4078},
+        {"new latitude minutes", u"London", [&](CityDetailsDialog& d) { retype(d.latitudeMinutes(), "30"); },
+         0, 5150},
+        {"new longitude degrees", u"New York NY",
+         [&](CityDetailsDialog& d) { retype(d.longitudeDegrees(), "74"); }, -7495, 4078},
+        {"the other hemisphere", u"New York NY",
+         [](CityDetailsDialog& d) { d.eastWest()->setCurrentIndex(0); }, 7395, 4078},
+        {"both latitude fields", u"New York NY",
+         [&](CityDetailsDialog& d) {
+             retype(d.latitudeDegrees(), "41");
+             retype(d.latitudeMinutes(), "0");
+         },
+         -7396, 4100},
+    };
+    for (const auto& c : cases) {
+        record = city(c.city);
+        open(true, true);
+        c.edit(*dialog);
+        EXPECT_EQ(pressOk().text, "") << c.what;
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(record.longitude, c.longitude) << c.what;
+        EXPECT_EQ(record.latitude, c.latitude) << c.what;
+        CityRecord placed = record;
+        placed.computeMapPosition();
+        EXPECT_EQ(record.mapX(), placed.mapX()) << c.what;  // the map position follows the stored one
+        EXPECT_EQ(record.mapY(), placed.mapY()) << c.what;
+    }
+}
+
+TEST_F(CityDetailsDialogTest, EnterAndEscapeWorkWhateverTheFieldsHold) {
+    const QString invalidLongitude = "Invalid longitude please insert a number between 0°-180°";
+    const struct {
+        const char* what;
+        NumberEdit* (CityDetailsDialog::*field)() const;
+        const char* typed;  // into the emptied field, as far as it takes it
+        Qt::Key key;
+        int result;  // -1: the dialog stays open
+        QString message;
+    } cases[] = {
+        {"Enter, latitude minutes typed full", &CityDetailsDialog::latitudeMinutes, "45", Qt::Key_Return,
+         QDialog::Accepted, ""},
+        {"keypad Enter, longitude minutes typed full", &CityDetailsDialog::longitudeMinutes, "45",
+         Qt::Key_Enter, QDialog::Accepted, ""},
+        {"Escape, latitude minutes typed full", &CityDetailsDialog::latitudeMinutes, "45", Qt::Key_Escape,
+         QDialog::Rejected, ""},
+        {"Enter, longitude degrees typed full and beyond", &CityDetailsDialog::longitudeDegrees, "181",
+         Qt::Key_Return, -1, invalidLongitude},
+        {"Escape, longitude degrees typed full", &CityDetailsDialog::longitudeDegrees, "181", Qt::Key_Escape,
+         QDialog::Rejected, ""},
+    };
+    for (const auto& c : cases) {
+        record = city(u"Oslo");
+        const CityRecord before = record;
+        open(true, true);
+        NumberEdit* field = (dialog.get()->*c.field)();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        ASSERT_EQ(field->text(), c.typed) << c.what;
+        const Shown shown = answerMessageBox([&] { QTest::keyClick(field, c.key); });
+        EXPECT_EQ(shown.text, c.message) << c.what;
+        EXPECT_EQ(dialog->isVisible(), c.result == -1) << c.what;
+        if (c.result != -1) EXPECT_EQ(dialog->result(), c.result) << c.what;
+        if (c.result == QDialog::Accepted) {
+            const bool latitude = c.field == &CityDetailsDialog::latitudeMinutes;
+            EXPECT_EQ(CityRecord::minutes(latitude ? record.latitude : record.longitude), 45) << c.what;
+        } else {
+            EXPECT_TRUE(record.toRecord() == before.toRecord()) << c.what;
+        }
+    }
 }
 
 }  // namespace

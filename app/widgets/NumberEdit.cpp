@@ -12,11 +12,21 @@ namespace {
 constexpr char16_t kBackspace = 8;
 
 // The character a key press types, as the field would receive it; 0 for keys that type
-// nothing (arrows, Delete) and for commands with Ctrl, Alt or Meta.
+// nothing (arrows, Delete), for Enter and Escape, which belong to the dialog or screen
+// around the field whatever the field holds, and for commands with Ctrl, Alt or Meta.
 char16_t typedCharacter(const QKeyEvent& event) {
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    if (event.key() == Qt::Key_Backspace) return kBackspace;
-    if (event.key() == Qt::Key_Delete) return 0;
+    switch (event.key()) {
+        case Qt::Key_Backspace:
+            return kBackspace;
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return 0;
+        default:
+            break;
+    }
     const QString text = event.text();
     return text.size() == 1 ? text.front().unicode() : 0;
 }

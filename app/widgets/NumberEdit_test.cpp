@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,34 @@ TEST_F(NumberEditTest, TypingFollowsTheCharacterRule) {
         EXPECT_EQ(edit.text().toStdString(), c.shown) << c.typed;
         EXPECT_EQ(refusals.count(), c.refused) << c.typed;
         EXPECT_FALSE(edit.isUndoAvailable()) << c.typed;
+    }
+}
+
+TEST_F(NumberEditTest, EnterAndEscapePassOnWhateverTheFieldHolds) {
+    // The keys that end a dialog are not characters for the field: they reach the dialog
+    // around it even when the field is full and would refuse one more character.
+    const struct {
+        int maxLength;
+        const char* text;
+        Qt::Key key;
+        const char* typed;
+    } cases[] = {
+        {14, "", Qt::Key_Return, "\r"},      //
+        {1, "45", Qt::Key_Return, "\r"},     // a minute field typed full
+        {1, "45", Qt::Key_Enter, "\r"},      //
+        {1, "45", Qt::Key_Escape, "\x1b"},   //
+        {2, "180", Qt::Key_Return, "\r"},    // a degree field typed full
+        {2, "180", Qt::Key_Escape, "\x1b"},  //
+    };
+    for (const auto& c : cases) {
+        edit.configure(0, 0, false, c.maxLength, 1e10);
+        edit.setText(c.text);
+        refusals.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromLatin1(c.typed));
+        QCoreApplication::sendEvent(&edit, &press);
+        EXPECT_FALSE(press.isAccepted()) << c.text << " " << c.key;
+        EXPECT_EQ(refusals.count(), 0) << c.text << " " << c.key;
+        EXPECT_EQ(edit.text(), c.text);
     }
 }
 
