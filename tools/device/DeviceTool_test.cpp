@@ -203,6 +203,14 @@ TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
         {"235", "2027-07-15T12:00:00Z", "GMT+09 Tokyo,Osaka", -540},
         {"255", "2027-01-15T12:00:00Z", "GMT+10 Sydney", -660},
         {"190", "2027-01-15T12:00:00Z", "GMT+05:30 New Delhi", -330},
+        // One second either side of New York's and Sydney's changes.
+        {"35", "2027-03-14T06:59:59Z", "GMT-05 Eastern US", 300},
+        {"35", "2027-03-14T07:00:01Z", "GMT-05 Eastern US", 240},
+        {"35", "2027-11-07T05:59:59Z", "GMT-05 Eastern US", 240},
+        {"35", "2027-11-07T06:00:01Z", "GMT-05 Eastern US", 300},
+        {"255", "2027-04-03T15:59:59Z", "GMT+10 Sydney", -660},
+        {"255", "2027-04-03T16:00:01Z", "GMT+10 Sydney", -600},
+        {"90", "2027-07-15T12:00:00Z", "GMT Casablanca", 0},
     };
     for (const auto& c : cases) {
         const auto r = tool({"zone", c.index, "--at", c.at});
