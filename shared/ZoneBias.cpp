@@ -1,6 +1,7 @@
 #include "shared/ZoneBias.h"
 
-#include <tuple>
+#include <algorithm>
+#include <climits>
 
 #include "platform/time/Civil.h"
 
@@ -8,8 +9,15 @@ namespace tripora {
 
 namespace {
 
-auto key(const SystemTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.milliseconds); }
-bool before(const SystemTime& a, const SystemTime& b) { return key(a) < key(b); }
+constexpr int64_t kEarliest = INT64_MIN / 4;
+
+// The UTC second count of a wall-clock date-time read in an offset of `bias` minutes
+// (UTC = local + bias); the zero date-time is the earliest of all.
+int64_t utcOf(const SystemTime& wall, int32_t bias) {
+    if (wall.month < 1 || wall.month > 12 || wall.day < 1) return kEarliest;
+    return platform::daysFromCivil(wall.year, wall.month, wall.day) * 86400 + int64_t{wall.hour} * 3600 +
+           int64_t{wall.minute} * 60 + wall.second + int64_t{bias} * 60;
+}
 
 }  // namespace
 
@@ -44,16 +52,54 @@ SystemTime transitionIn(const platform::TransitionRule& rule, uint16_t year) {
 
 bool zoneBiasAt(const platform::ZoneRule* zone, const SystemTime& nowUtc, uint16_t currentYear, int32_t* bias) {
     if (!zone) return false;
+    const auto now = nowUtc.toSeconds();
+    if (!now) return false;
     if (!zone->observesDaylight) {
         *bias = zone->baseBias;
         return true;
     }
-    const SystemTime d = transitionIn(zone->daylightDate, currentYear);
-    const SystemTime s = transitionIn(zone->standardDate, currentYear);
-    const bool northern = !before(nowUtc, d) && before(nowUtc, s);
-    const bool southern = before(s, d) && (!before(nowUtc, d) || before(nowUtc, s));
-    *bias = zone->baseBias + (northern || southern ? zone->daylightBias : zone->standardBias);
+    const int32_t standard = zone->baseBias + zone->standardBias;
+    const int32_t daylight = zone->baseBias + zone->daylightBias;
+    const int64_t d = utcOf(transitionIn(zone->daylightDate, currentYear), standard);
+    const int64_t s = utcOf(transitionIn(zone->standardDate, currentYear), daylight);
+    const bool northern = d <= *now && *now < s;
+    const bool southern = s < d && (*now >= d || *now < s);
+    *bias = northern || southern ? daylight : standard;
     return true;
+}
+
+std::optional<int32_t> zoneBiasAtInstant(const platform::TimeZoneService& zones, uint16_t index, int64_t utc,
+                                         uint16_t* ruleYear) {
+    const SystemTime now = SystemTime::fromSeconds(utc);
+    auto biasIn = [&](uint16_t year) -> std::optional<int32_t> {
+        const auto rule = zones.rule(index, year);
+        int32_t bias = 0;
+        if (!rule || !zoneBiasAt(&*rule, now, year, &bias)) return std::nullopt;
+        return bias;
+    };
+    uint16_t year = now.year;
+    auto bias = biasIn(year);
+    if (!bias) return std::nullopt;
+    // Within a day or so of the new year the zone's own date can lie in the year before
+    // or after UTC's: the rule is that of a year whose bias puts the instant into that
+    // very year, the later one when two do (a year's rule holds before its first change,
+    // a year's rule may not after its end).
+    const int64_t fromYearStart = utc - *SystemTime{now.year, 1, 0, 1}.toSeconds();
+    const int64_t toYearEnd = *SystemTime{static_cast<uint16_t>(now.year + 1), 1, 0, 1}.toSeconds() - utc;
+    if (std::min(fromYearStart, toYearEnd) < 2 * 86400) {
+        const auto ownYear = [&](int32_t b) { return SystemTime::fromSeconds(utc - int64_t{b} * 60).year; };
+        for (int step = 1; step >= -1; --step) {
+            const auto candidate = static_cast<uint16_t>(now.year + step);
+            const auto b = step == 0 ? bias : biasIn(candidate);
+            if (b && ownYear(*b) == candidate) {
+                bias = b;
+                year = candidate;
+                break;
+            }
+        }
+    }
+    if (ruleYear) *ruleYear = year;
+    return bias;
 }
 
 }  // namespace tripora

@@ -26,6 +26,7 @@
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/KeyedList.h"
 #include "app/widgets/NumberEdit.h"
+#include "platform/testing/SystemTzOffsets.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/WeatherStore.h"
@@ -276,6 +277,37 @@ TEST_F(ClocksViewTest, CityClocksTurnOverOnTheirOwnSecondZero) {
     view->tick();  // 11:00:00
     EXPECT_EQ(view->shownTime(1).hour, 11);
     EXPECT_EQ(view->shownTime(1).minute, 0);
+}
+
+TEST_F(ClocksViewTest, ClocksGoByTheDevicesOwnClock) {
+    // The host's clock stands in December at 12:00:15 UTC; the device's is set to
+    // 10:59:58 on 1 July 2027 in New York, its minutes apart from the host's by part
+    // of a minute.
+    source->set((int64_t{1797163200} + 15) * 1000);
+    const int64_t julyLocal = 1814400000 + 10 * 3600 + 59 * 60 + 58;
+    platform::DeviceClock clock(device.path(), source);
+    ASSERT_TRUE(clock.setLocalTime(julyLocal));
+    open();
+    const uint16_t zones[] = {35, 35, 4, 85, 235};
+    auto trueLocalOnTheDevice = [&](int i) {
+        const int64_t utc = clock.utcSeconds();
+        const tripora::testing::SystemTzOffsets truth(
+            *platform::TimeZoneService::system().zoneName(zones[i]));
+        return utc - int64_t{truth.biasAt(utc)} * 60;
+    };
+    source->advance(1000);
+    view->tick();  // 10:59:59 on the device
+    EXPECT_EQ(*view->shownTime(0).toSeconds(), julyLocal + 1);
+    EXPECT_EQ(view->shownTime(1).minute, 59);
+    source->advance(1000);
+    view->tick();  // 11:00:00: every clock turns over with the home clock
+    EXPECT_EQ(*view->shownTime(0).toSeconds(), julyLocal + 2);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(view->shownTime(i).second, 0) << "clock " << i + 1;
+        EXPECT_EQ(*view->shownTime(i).toSeconds(), trueLocalOnTheDevice(i)) << "clock " << i + 1;
+    }
+    EXPECT_EQ(view->shownTime(1).hour, 11);  // New York in daylight time
+    EXPECT_EQ(view->shownTime(3).hour, 16);  // London in summer time
 }
 
 TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {

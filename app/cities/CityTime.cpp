@@ -28,11 +28,7 @@ SystemTime homeLocalTimeForAlarm(const platform::DeviceClock& clock) {
 
 std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now, const platform::TimeZoneService& zones,
                                    uint16_t zoneIndex) {
-    const SystemTime local = SystemTime::fromSeconds(now.local);
-    const auto rule = zones.rule(zoneIndex, local.year);
-    int32_t bias = 0;
-    if (!rule || !zoneBiasAt(&*rule, SystemTime::fromSeconds(now.utc), local.year, &bias)) return std::nullopt;
-    return bias;
+    return zoneBiasAtInstant(zones, zoneIndex, now.utc);
 }
 
 void ClockBiases::setZone(int slot, std::optional<uint16_t> zoneIndex) {

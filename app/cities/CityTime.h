@@ -69,8 +69,9 @@ private:
     bool m_refresh = true;
 };
 
-// The total bias of a zone now, as the clocks compute it (ZoneBiasAt with the zone's
-// rule for the year of the device's local date); nullopt when the zone cannot be read.
+// The total bias of a zone at the device's UTC instant, as the clocks compute it
+// (ZoneBiasAt with the zone's rule for the year of its own local date); nullopt when
+// the zone cannot be read.
 std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now, const platform::TimeZoneService& zones,
                                    uint16_t zoneIndex);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/SettingsKey.h"
+#include "platform/testing/SystemTzOffsets.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora {
@@ -107,6 +108,50 @@ TEST_F(CityTimeTest, TheAlarmGoesByUtcMinusTheStoredHomeOffset) {
     EXPECT_EQ(seconds(homeLocalTimeForAlarm(clock)), kJan15Noon - 300 * 60);
     SettingsKey(kHomeBiasKey).writeNumber(kHomeBiasKey, -540);
     EXPECT_EQ(seconds(homeLocalTimeForAlarm(clock)), kJan15Noon + 540 * 60);
+}
+
+// True local time of a zone at the device's own UTC instant, by the C library.
+int64_t trueLocalAt(uint16_t zone, int64_t utc) {
+    const tripora::testing::SystemTzOffsets truth(*TimeZoneService::system().zoneName(zone));
+    return utc - int64_t{truth.biasAt(utc)} * 60;
+}
+
+TEST_F(CityTimeTest, DaylightTimeGoesByTheDevicesDateNotTheHosts) {
+    // The host is in December 2026; the device's clock is set to 1 July 2027, 12:00 in
+    // New York.
+    source->set(int64_t{1797163200} * 1000);          // 2026-12-13T12:00:00Z
+    const int64_t julyNoon = 1814400000 + 12 * 3600;  // 2027-07-01T12:00:00 as a wall-clock count
+    ASSERT_TRUE(clock.setLocalTime(julyNoon));
+    EXPECT_EQ(clock.localSeconds(), julyNoon);
+    EXPECT_EQ(clock.utcSeconds(), julyNoon + 4 * 3600);
+    biases.recompute();
+    EXPECT_EQ(biases.bias(0), 240);
+    EXPECT_EQ(biases.bias(1), 420);
+    EXPECT_EQ(biases.bias(2), -60);
+    EXPECT_EQ(biases.bias(4), -600);
+    EXPECT_EQ(storedHomeBias(), 240);
+    const uint16_t zones[] = {kNewYork, kSanFrancisco, kLondon, kTokyo, kSydney};
+    for (int slot = 0; slot < 5; ++slot) {
+        EXPECT_EQ(seconds(biases.localTime(slot)), trueLocalAt(zones[slot], clock.utcSeconds()))
+            << "slot " << slot;
+    }
+    // The alarm's home time too.
+    EXPECT_EQ(seconds(homeLocalTimeForAlarm(clock)), julyNoon);
+}
+
+TEST_F(CityTimeTest, ADeviceClockOffByPartOfAMinuteTurnsEveryClockOverTogether) {
+    // The device's clock runs 30 seconds ahead of the host's.
+    ASSERT_TRUE(clock.setLocalTime(kJan15Noon - 5 * 3600 + 30));
+    for (int64_t step = 0; step < 70; ++step) {
+        source->set((kJan15Noon + step) * 1000);
+        const auto now = clock.now();
+        const SystemTime home = SystemTime::fromSeconds(now.local);
+        for (int slot = 1; slot < 5; ++slot) {
+            const SystemTime city = biases.localTime(slot, now);
+            ASSERT_EQ(city.second, home.second) << "slot " << slot << " at step " << step;
+        }
+        EXPECT_EQ(seconds(biases.localTime(3, now)), now.local + 840 * 60);  // Tokyo
+    }
 }
 
 TEST(CityTime, WithoutZoneRulesBiasesKeepTheirLastValue) {

@@ -1,6 +1,7 @@
 // The program's built-in tables: their storage form, their layout, and their facts.
-#include <fstream>
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -8,8 +9,10 @@
 
 #include "app/core/TextTableReader.h"
 #include "app/resources/Resources.h"
+#include "platform/testing/SystemTzOffsets.h"
 #include "platform/text/Utf.h"
 #include "platform/time/TimeZoneService.h"
+#include "shared/ZoneBias.h"
 
 namespace tripora::resources {
 namespace {
@@ -256,8 +259,6 @@ TEST(SeedTables, CitiesAreWhereAndWhenTheyAre) {
     for (const auto& r : rawRows(167, '\t')) zoneIndices.insert(r[0]);
     const auto& service = platform::TimeZoneService::system();
     const auto reference = zoneCoordinates();
-    // GMT all year: no index of the table keeps that, London's is the nearest.
-    const std::set<std::string> noExactZone = {"Freetown", "Monrovia", "Reykjavik"};
 
     std::set<std::string> codes;
     int referencePlaces = 0;
@@ -275,20 +276,17 @@ TEST(SeedTables, CitiesAreWhereAndWhenTheyAre) {
             EXPECT_LE(std::abs(lat), 9000);
         }
 
-        // The index keeps the city's own offsets, winter and summer, this year and next.
+        // The index gives the city's true offsets, winter and summer, this year and
+        // next: the zone it maps to, and the clocks' reckoning by the zone's rule, both
+        // against the C library's reading of the city's own zone.
         const std::string& own = cityZone[r[0]];
         ASSERT_FALSE(own.empty());
-        const auto ownZone = platform::TzifZone::load("/usr/share/zoneinfo/" + own);
-        ASSERT_TRUE(ownZone.has_value()) << own;
+        ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/" + own)) << own;
+        const auto index = static_cast<uint16_t>(std::atoi(r[2].c_str()));
+        const testing::SystemTzOffsets truth(own);
         for (int64_t t : {1800014400LL, 1815652800LL, 1831550400LL, 1847188800LL}) {  // Jan and Jul 2027, 2028
-            const auto bias = service.biasAt(static_cast<uint16_t>(std::atoi(r[2].c_str())), t);
-            ASSERT_TRUE(bias.has_value());
-            const int32_t truth = -ownZone->typeAt(t).utcOffset / 60;
-            if (noExactZone.count(r[0])) {
-                EXPECT_LE(std::abs(*bias - truth), 60);
-            } else {
-                EXPECT_EQ(*bias, truth) << own << " at " << t;
-            }
+            EXPECT_EQ(service.biasAt(index, t), truth.biasAt(t)) << own << " at " << t;
+            EXPECT_EQ(zoneBiasAtInstant(service, index, t), truth.biasAt(t)) << own << " at " << t;
         }
         // Where the city is its zone's reference place, it lies within a degree of it.
         std::string place = own.substr(own.rfind('/') + 1);

@@ -11,7 +11,7 @@
 namespace tripora::platform {
 
 namespace {
-constexpr uint16_t kGreenwichIndex = 85;
+constexpr uint16_t kGreenwichIndex = 90;
 }
 
 DeviceClock::DeviceClock(std::filesystem::path deviceDir, std::shared_ptr<const UtcSource> source,
@@ -63,32 +63,48 @@ bool DeviceClock::write(const Settings& s, std::string* error) const {
     return true;
 }
 
-int64_t DeviceClock::utcSeconds() const { return floorDiv(m_source->nowMs(), 1000); }
+int64_t DeviceClock::hostUtcSeconds() const { return floorDiv(m_source->nowMs(), 1000); }
+
+int64_t DeviceClock::utcSeconds() const { return hostUtcSeconds() + read().offsetSeconds; }
 
 int32_t DeviceClock::biasOf(uint16_t zone, int64_t utc) const { return m_zones->biasAt(zone, utc).value_or(0); }
 
 uint16_t DeviceClock::zoneOf(const Settings& s) const {
     if (s.zone) return *s.zone;
-    return m_zones->indexForHost(utcSeconds()).value_or(kGreenwichIndex);
+    return m_zones->indexForHost(hostUtcSeconds()).value_or(kGreenwichIndex);
 }
 
 uint16_t DeviceClock::zoneIndex() const { return zoneOf(read()); }
 
-int32_t DeviceClock::zoneBias() const { return biasOf(zoneIndex(), utcSeconds()); }
+int32_t DeviceClock::zoneBias() const {
+    const Settings s = read();
+    return biasOf(zoneOf(s), hostUtcSeconds() + s.offsetSeconds);
+}
 
 DeviceClock::Reading DeviceClock::now() const {
     const Settings s = read();
-    const int64_t utc = utcSeconds();
-    return {utc, utc - int64_t{biasOf(zoneOf(s), utc)} * 60 + s.offsetSeconds};
+    const int64_t utc = hostUtcSeconds() + s.offsetSeconds;
+    return {utc, utc - int64_t{biasOf(zoneOf(s), utc)} * 60};
 }
 
 int64_t DeviceClock::localSeconds() const { return now().local; }
 
+int64_t DeviceClock::utcForLocal(uint16_t zone, int64_t local) const {
+    // UTC = local + bias at that UTC: a few rounds settle it. A local time that a change
+    // of offset skips, or shows twice, takes the offset of one side.
+    int64_t utc = local + int64_t{biasOf(zone, local)} * 60;
+    for (int round = 0; round < 3; ++round) {
+        const int64_t next = local + int64_t{biasOf(zone, utc)} * 60;
+        if (next == utc) break;
+        utc = next;
+    }
+    return utc;
+}
+
 bool DeviceClock::setLocalTime(int64_t localSeconds, std::string* error) {
     Settings s = read();
-    const int64_t utc = utcSeconds();
     s.zone = zoneOf(s);
-    s.offsetSeconds = localSeconds - (utc - int64_t{biasOf(*s.zone, utc)} * 60);
+    s.offsetSeconds = utcForLocal(*s.zone, localSeconds) - hostUtcSeconds();
     return write(s, error);
 }
 
@@ -98,10 +114,10 @@ bool DeviceClock::setZoneIndex(uint16_t index, std::string* error) {
         return false;
     }
     Settings s = read();
-    const int64_t utc = utcSeconds();
-    const int64_t local = utc - int64_t{biasOf(zoneOf(s), utc)} * 60 + s.offsetSeconds;
+    const int64_t utc = hostUtcSeconds() + s.offsetSeconds;
+    const int64_t local = utc - int64_t{biasOf(zoneOf(s), utc)} * 60;
     s.zone = index;
-    s.offsetSeconds = local - (utc - int64_t{biasOf(index, utc)} * 60);
+    s.offsetSeconds = utcForLocal(index, local) - hostUtcSeconds();
     return write(s, error);
 }
 

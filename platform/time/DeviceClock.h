@@ -1,7 +1,9 @@
-// The device's clock: its UTC time is the host's (or a pinned) UTC; its local time is
-// UTC - bias of the device's zone + a stored offset, so the device can show any time
-// and any zone without touching the host. The offset and the zone index live in the
-// device directory ("clock.conf") and every process reads them afresh.
+// The device's clock: its UTC time is the host's (or a pinned) UTC + a stored offset,
+// the skew of the device's clock; its local time is that UTC - the bias of the
+// device's zone at that instant. So the device can show any date, time and zone
+// without touching the host, and whatever depends on the date (daylight time) goes by
+// the device's own date. The offset and the zone index live in the device directory
+// ("clock.conf") and every process reads them afresh.
 #pragma once
 
 #include <cstdint>
@@ -30,21 +32,24 @@ public:
     };
     Reading now() const;
 
+    // The device's UTC time: the host's + the stored offset.
     int64_t utcSeconds() const;
     // The device's local wall-clock time as a second count (a civil date-time read
     // as if it were UTC).
     int64_t localSeconds() const;
 
     // The device's zone index: the stored one, else the one matching the host's zone,
-    // else 85 (GMT).
+    // else 90 (GMT).
     uint16_t zoneIndex() const;
     // Bias of the device's zone now, in minutes (0 when the zone cannot be read).
     int32_t zoneBias() const;
 
-    // Makes the device's local time `localSeconds` from now on (stores the offset).
+    // Makes the device's local time `localSeconds` from now on: the device's UTC moves to
+    // the instant that shows that time in the device's zone (stores the offset).
     bool setLocalTime(int64_t localSeconds, std::string* error = nullptr);
     // Changes the device's zone. The local time stays what it was, as on the handheld,
-    // whose clock keeps showing the same time when its zone is changed.
+    // whose clock keeps showing the same time when its zone is changed: the device's
+    // UTC moves by the difference of the two zones' biases.
     bool setZoneIndex(uint16_t index, std::string* error = nullptr);
 
 
@@ -55,7 +60,10 @@ private:
     };
     Settings read() const;
     bool write(const Settings& s, std::string* error) const;
+    int64_t hostUtcSeconds() const;
     int32_t biasOf(uint16_t zone, int64_t utc) const;
+    // The UTC instant at which `zone` shows the wall-clock time `local`.
+    int64_t utcForLocal(uint16_t zone, int64_t local) const;
     uint16_t zoneOf(const Settings& s) const;
 
     std::filesystem::path m_file;

@@ -1,5 +1,6 @@
 #include "platform/time/TimeZoneService.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/time/Civil.h"
@@ -74,27 +75,70 @@ std::optional<ZoneRule> TimeZoneService::rule(uint16_t index, int64_t year) cons
     if (!z) return std::nullopt;
     const int64_t start = daysFromCivil(year, 1, 1) * kDay;
     const int64_t end = daysFromCivil(year + 1, 1, 1) * kDay;
-    const ZoneTransition* toDaylight = nullptr;
-    const ZoneTransition* toStandard = nullptr;
-    const auto transitions = z->transitionsBetween(start, end);
-    for (const auto& t : transitions) {
-        if (t.before.isDaylight == t.after.isDaylight) continue;
-        if (t.after.isDaylight && !toDaylight) toDaylight = &t;
-        if (!t.after.isDaylight && !toStandard) toStandard = &t;
+    // The year's changes of offset: those whose wall-clock time, read before and after
+    // the change, lies in the year. A change that moves the clock across the new year
+    // belongs to neither year: each year keeps its own offset up to it (offsets stay
+    // within a day of UTC, hence the margins).
+    std::vector<ZoneTransition> changes;
+    for (const auto& t : z->transitionsBetween(start - 2 * kDay, end + 2 * kDay)) {
+        const int64_t before = t.utc + t.before.utcOffset;
+        const int64_t after = t.utc + t.after.utcOffset;
+        if (t.before.utcOffset != t.after.utcOffset && std::min(before, after) >= start &&
+            std::max(before, after) < end) {
+            changes.push_back(t);
+        }
     }
     ZoneRule rule;
-    if (!toDaylight || !toStandard) {
-        // No daylight time this year: the offset the year begins with.
-        rule.baseBias = -z->typeAt(start).utcOffset / 60;
+    if (changes.empty()) {
+        rule.baseBias = -z->typeAt(start + 182 * kDay).utcOffset / 60;
         return rule;
     }
-    const int32_t standardOffset = toStandard->after.utcOffset;
-    rule.baseBias = -standardOffset / 60;
+    const LocalTimeType first = changes.front().before;
+    const LocalTimeType last = changes.back().after;
     rule.observesDaylight = true;
-    rule.daylightBias = -(toDaylight->after.utcOffset - standardOffset) / 60;
-    // Transitions are given as the wall clock shows them just before the change.
-    rule.daylightDate = relativeRuleFor(toDaylight->utc + toDaylight->before.utcOffset);
-    rule.standardDate = relativeRuleFor(toStandard->utc + toStandard->before.utcOffset);
+    auto setBiases = [&](const LocalTimeType& standard, const LocalTimeType& daylight) {
+        rule.baseBias = -standard.utcOffset / 60;
+        rule.daylightBias = -daylight.utcOffset / 60 - rule.baseBias;
+    };
+    // A transition's wall-clock time is read in the offset the rule gives just before
+    // it: standard time for the daylight start, daylight time for the standard start.
+    auto at = [](const ZoneTransition& t, const LocalTimeType& before) {
+        return relativeRuleFor(t.utc + before.utcOffset);
+    };
+    if (changes.size() >= 2 && first.utcOffset == last.utcOffset) {
+        // Out and back: the year's first change starts one period and its last change
+        // ends it (a year with more changes loses those between).
+        const LocalTimeType inner = changes.front().after;
+        if (first.isDaylight && !inner.isDaylight) {
+            setBiases(inner, first);  // daylight time spans the new year
+            rule.standardDate = at(changes.front(), first);
+            rule.daylightDate = at(changes.back(), inner);
+        } else {
+            setBiases(first, inner);
+            rule.daylightDate = at(changes.front(), first);
+            rule.standardDate = at(changes.back(), inner);
+        }
+        return rule;
+    }
+    // One lasting change (of the standard offset, or the end or start of daylight time
+    // for good): the period after the change lasts until the year ends, at 24:00 on
+    // 31 December, where the rule's other transition stands.
+    const ZoneTransition& change = changes.back();
+    TransitionRule yearEnd;
+    yearEnd.absolute = true;
+    yearEnd.year = static_cast<uint16_t>(year);
+    yearEnd.month = 12;
+    yearEnd.day = 31;
+    yearEnd.hour = 24;
+    if (last.isDaylight && !first.isDaylight) {
+        setBiases(first, last);
+        rule.daylightDate = at(change, first);
+        rule.standardDate = yearEnd;
+    } else {
+        setBiases(last, first);  // the earlier offset counts as daylight time
+        rule.standardDate = at(change, first);
+        rule.daylightDate = yearEnd;
+    }
     return rule;
 }
 

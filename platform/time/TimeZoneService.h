@@ -26,7 +26,7 @@ struct TransitionRule {
     uint16_t day = 0;         // absolute rules only
     uint16_t occurrence = 0;  // relative rules: 1..5
     uint16_t dayMask = 0;     // relative rules: one bit, bit 0 = Sunday
-    uint16_t hour = 0, minute = 0, second = 0;
+    uint16_t hour = 0, minute = 0, second = 0;  // hour 24: the end of the day
     bool operator==(const TransitionRule&) const = default;
 };
 
@@ -57,8 +57,15 @@ public:
     std::vector<uint16_t> indices() const;
     std::optional<std::string> zoneName(uint16_t index) const;
 
-    // The rule of the zone for `year`; nullopt for an unknown index or when the
-    // database cannot give the zone.
+    // The rule of the zone for `year` (the zone's own calendar year); nullopt for an
+    // unknown index or when the database cannot give the zone. Read with ZoneBiasAt,
+    // which takes each transition's wall-clock time in the offset in force before it,
+    // the rule gives the database's offset at every instant of the year when the year
+    // has at most two changes of offset and, with two, ends with the offset it began
+    // with: a year of daylight time; a year in which the standard offset changes or
+    // daylight time starts or ends for good (the period after the change then runs
+    // to a transition at the year's end, 31 December 24:00). Of more changes, the
+    // first and the last are kept.
     std::optional<ZoneRule> rule(uint16_t index, int64_t year) const;
     // The zone's exact bias at an instant, straight from the database.
     std::optional<int32_t> biasAt(uint16_t index, int64_t utcSeconds) const;

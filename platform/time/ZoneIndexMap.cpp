@@ -79,7 +79,7 @@ const std::vector<ZoneIndexEntry>& zoneIndexMap() {
         {80, "Atlantic/Azores"},
         {83, "Atlantic/Cape_Verde"},
         {85, "Europe/London"},
-        {90, "Africa/Casablanca"},
+        {90, "Africa/Abidjan"},  // "GMT": Greenwich time all year
         {95, "Europe/Prague"},
     };
     return map;

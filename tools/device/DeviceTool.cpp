@@ -381,9 +381,10 @@ int timeCommand(Context& c, const std::vector<std::string>& a) {
             utc = *at;
         }
         const auto& zones = platform::TimeZoneService::system();
-        const SystemTime now = SystemTime::fromSeconds(utc);
         c.out << text::toUtf8(*zoneDisplayName(index)) << "\nzone " << zones.zoneName(index).value_or("?") << "\n";
-        const auto rule = zones.rule(index, now.year);
+        uint16_t year = 0;
+        const auto bias = zoneBiasAtInstant(zones, index, utc, &year);
+        const auto rule = bias ? zones.rule(index, year) : std::nullopt;
         if (!rule) {
             return c.fail(kUsage, "the time-zone database has no rule for " + zones.zoneName(index).value_or("?"));
         }
@@ -395,9 +396,7 @@ int timeCommand(Context& c, const std::vector<std::string>& a) {
         } else {
             c.out << "no daylight time\n";
         }
-        int32_t bias = 0;
-        zoneBiasAt(&*rule, now, now.year, &bias);
-        c.out << bias << "\n";
+        c.out << *bias << "\n";
         return kOk;
     }
     if (cmd == "set-time") {

@@ -203,6 +203,14 @@ TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
         {"235", "2027-07-15T12:00:00Z", "GMT+09 Tokyo,Osaka", -540},
         {"255", "2027-01-15T12:00:00Z", "GMT+10 Sydney", -660},
         {"190", "2027-01-15T12:00:00Z", "GMT+05:30 New Delhi", -330},
+        // One second either side of New York's and Sydney's changes.
+        {"35", "2027-03-14T06:59:59Z", "GMT-05 Eastern US", 300},
+        {"35", "2027-03-14T07:00:01Z", "GMT-05 Eastern US", 240},
+        {"35", "2027-11-07T05:59:59Z", "GMT-05 Eastern US", 240},
+        {"35", "2027-11-07T06:00:01Z", "GMT-05 Eastern US", 300},
+        {"255", "2027-04-03T15:59:59Z", "GMT+10 Sydney", -660},
+        {"255", "2027-04-03T16:00:01Z", "GMT+10 Sydney", -600},
+        {"90", "2027-07-15T12:00:00Z", "GMT Casablanca", 0},
     };
     for (const auto& c : cases) {
         const auto r = tool({"zone", c.index, "--at", c.at});
@@ -228,10 +236,17 @@ TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
         return tripora::testing::runProcess(args, fake);
     };
     ASSERT_EQ(run({"set-zone", "35"}).exitCode, 0);
+    // Setting the time sets the device's clock: its UTC follows its local time.
     ASSERT_EQ(run({"set-time", "2027-01-15T07:30:00"}).exitCode, 0);
-    EXPECT_EQ(run({"time"}).out, "utc 2027-01-15T12:00:00Z\nlocal 2027-01-15T07:30:00\nzone 35\n");
+    EXPECT_EQ(run({"time"}).out, "utc 2027-01-15T12:30:00Z\nlocal 2027-01-15T07:30:00\nzone 35\n");
     ASSERT_EQ(run({"set-zone", "85"}).exitCode, 0);  // the local time stays
-    EXPECT_EQ(run({"time"}).out, "utc 2027-01-15T12:00:00Z\nlocal 2027-01-15T07:30:00\nzone 85\n");
+    EXPECT_EQ(run({"time"}).out, "utc 2027-01-15T07:30:00Z\nlocal 2027-01-15T07:30:00\nzone 85\n");
+    // A device set to July goes by July's daylight time, whatever the host's date.
+    ASSERT_EQ(run({"set-zone", "35"}).exitCode, 0);
+    ASSERT_EQ(run({"set-time", "2027-07-01T12:00:00"}).exitCode, 0);
+    EXPECT_EQ(run({"time"}).out, "utc 2027-07-01T16:00:00Z\nlocal 2027-07-01T12:00:00\nzone 35\n");
+    EXPECT_EQ(lastLine(run({"zone", "35"}).out), "240");
+    EXPECT_EQ(lastLine(run({"zone", "4"}).out), "420");
 }
 
 }  // namespace
