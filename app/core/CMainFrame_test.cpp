@@ -1,7 +1,9 @@
 #include "app/core/CMainFrame.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,13 +11,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
+
+#include <set>
 
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
-#include "app/widgets/InputPanel.h"
 #include "app/core/OptionsDialog.h"
 #include "app/core/SettingsKey.h"
+#include "app/widgets/InputPanel.h"
+#include "app/widgets/NumberEdit.h"
 #include "app/widgets/TabStrip.h"
 #include "app/widgets/ToolTipButton.h"
 #include "platform/testing/TestSupport.h"
@@ -30,20 +34,32 @@ int32_t storedTab() {
     return v;
 }
 
-// A view that records the hints it hears and holds an edit field.
+// A view that records the hints and commands it hears and holds a text field and a
+// numeric field. It routes the commands in `routed` itself and leaves the Edit commands
+// to the frame otherwise.
 class RecordingView final : public CTriporaView {
 public:
-    RecordingView(CTriporaDoc& doc, QWidget* parent) : CTriporaView(doc, QStringLiteral("Recording"), parent) {
+    RecordingView(CTriporaDoc& doc, QWidget* parent)
+        : CTriporaView(doc, QStringLiteral("Recording"), parent) {
         edit = new QLineEdit(this);
+        number = new NumberEdit(this);
+        number->move(0, 40);
+        number->configure(0, 2, true);
     }
     void onUpdate(DocumentView*, int hint, const CityHint*) override { hints.push_back(hint); }
     bool onCommand(int id) override {
         commands.push_back(id);
-        return true;
+        return routed.count(id) || !isEditCommand(id);
+    }
+    static bool isEditCommand(int id) {
+        return id == kCmdEditUndo || id == kCmdEditCut || id == kCmdEditCopy || id == kCmdEditPaste ||
+               id == kCmdEditDelete || id == kCmdEditSelectAll;
     }
     std::vector<int> hints;
     std::vector<int> commands;
+    std::set<int> routed;
     QLineEdit* edit;
+    NumberEdit* number;
 };
 
 class CMainFrameTest : public ::testing::Test {
@@ -58,7 +74,8 @@ protected:
     std::array<int, kTabCount> created{};
     std::unique_ptr<CMainFrame> frame;
     void open() {
-        frame = std::make_unique<CMainFrame>(doc, [this](int t, CTriporaDoc& d, QWidget* p) { return make(t, d, p); });
+        frame = std::make_unique<CMainFrame>(
+            doc, [this](int t, CTriporaDoc& d, QWidget* p) { return make(t, d, p); });
         frame->restoreTab();
         frame->show();
     }
@@ -125,13 +142,15 @@ TEST_F(CMainFrameTest, TabStripMenusAndTheShownTab) {
 TEST_F(CMainFrameTest, TheToolsMenuOfEveryTab) {
     open();
     const std::vector<QString> expected[kTabCount] = {
-        {"Options...", "", "Alarm Settings...", "Edit Cities...", "Get Updated Forecast...", "", "About Tripora..."},
+        {"Options...", "", "Alarm Settings...", "Edit Cities...", "Get Updated Forecast...", "",
+         "About Tripora..."},
         {"Options...", "", "Get Updated Forecast...", "Edit Cities...", "", "About Tripora..."},
         {"Options...", "", "Get Updated Rates...", "Edit Currencies...", "", "About Tripora..."},
         {"Options...", "", "About Tripora..."},
         {"Options...", "", "About Tripora..."},
         {"Options...", "", "About Tripora..."},
-        {"Options...", "", "Show All", "Show Checked", "Show Unchecked", "Uncheck All", "", "About Tripora..."},
+        {"Options...", "", "Show All", "Show Checked", "Show Unchecked", "Uncheck All", "",
+         "About Tripora..."},
     };
     for (int tab = 0; tab < kTabCount; ++tab) {
         frame->selectTab(tab);
@@ -177,6 +196,52 @@ TEST_F(CMainFrameTest, EnterAndTheActionKeyNeverReachTheViews) {
     EXPECT_EQ(returns.count(), 0);
     QTest::keyClicks(view->edit, "12");
     EXPECT_EQ(view->edit->text(), QStringLiteral("12"));
+}
+
+TEST_F(CMainFrameTest, EditPasteGoesThroughTheViewAndTheNumericFieldsRule) {
+    SettingsKey(kTabSettingsKey).writeNumber(kTabNumValue, 2);
+    open();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    auto* view = static_cast<RecordingView*>(frame->view(2));
+    QAction* paste = nullptr;
+    for (QAction* menu : frame->menuBar()->actions()) {
+        if (menu->text() != QStringLiteral("Edit")) continue;
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->text() == QStringLiteral("Paste")) paste = a;
+        }
+    }
+    ASSERT_NE(paste, nullptr);
+    QSignalSpy refusals(view->number, &NumberEdit::refused);
+    struct Case {
+        bool numeric;  // which field has the focus
+        bool routed;   // whether the view takes Paste itself
+        const char* field;
+        const char* clip;
+        const char* shown;
+        int refused;
+    } cases[] = {
+        {true, false, "7", "x", "7", 1},       // not a number: beep, nothing pasted
+        {true, false, "7", "5", "75", 0},      //
+        {true, false, "1.5", ".5", "1.5", 1},  // a second point
+        {false, false, "ab", "x", "abx", 0},   // a text field takes any text
+        {true, true, "7", "5", "7", 0},        // the view routed the command: the frame leaves it
+    };
+    for (const auto& c : cases) {
+        QLineEdit* field = c.numeric ? view->number : view->edit;
+        field->setText(QString::fromUtf8(c.field));
+        field->setFocus();
+        field->end(false);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        view->routed = c.routed ? std::set<int>{kCmdEditPaste} : std::set<int>{};
+        view->commands.clear();
+        refusals.clear();
+        paste->trigger();
+        EXPECT_EQ(field->text().toStdString(), c.shown) << c.field << " + " << c.clip;
+        EXPECT_EQ(refusals.count(), c.refused) << c.field << " + " << c.clip;
+        EXPECT_EQ(view->commands, std::vector<int>{kCmdEditPaste});  // the view was asked first
+    }
 }
 
 TEST_F(CMainFrameTest, TheInputPanelCoversTheBands) {
