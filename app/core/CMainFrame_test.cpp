@@ -1,21 +1,29 @@
 #include "app/core/CMainFrame.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
-#include <gtest/gtest.h>
+
+#include <set>
 
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
-#include "app/widgets/InputPanel.h"
+#include "app/core/HelpWindow.h"
 #include "app/core/OptionsDialog.h"
 #include "app/core/SettingsKey.h"
+#include "app/widgets/InputPanel.h"
+#include "app/widgets/NumberEdit.h"
 #include "app/widgets/TabStrip.h"
 #include "app/widgets/ToolTipButton.h"
 #include "platform/testing/TestSupport.h"
@@ -30,20 +38,32 @@ int32_t storedTab() {
     return v;
 }
 
-// A view that records the hints it hears and holds an edit field.
+// A view that records the hints and commands it hears and holds a text field and a
+// numeric field. It routes the commands in `routed` itself and leaves the Edit commands
+// to the frame otherwise.
 class RecordingView final : public CTriporaView {
 public:
-    RecordingView(CTriporaDoc& doc, QWidget* parent) : CTriporaView(doc, QStringLiteral("Recording"), parent) {
+    RecordingView(CTriporaDoc& doc, QWidget* parent)
+        : CTriporaView(doc, QStringLiteral("Recording"), parent) {
         edit = new QLineEdit(this);
+        number = new NumberEdit(this);
+        number->move(0, 40);
+        number->configure(0, 2, true);
     }
     void onUpdate(DocumentView*, int hint, const CityHint*) override { hints.push_back(hint); }
     bool onCommand(int id) override {
         commands.push_back(id);
-        return true;
+        return routed.count(id) || !isEditCommand(id);
+    }
+    static bool isEditCommand(int id) {
+        return id == kCmdEditUndo || id == kCmdEditCut || id == kCmdEditCopy || id == kCmdEditPaste ||
+               id == kCmdEditDelete || id == kCmdEditSelectAll;
     }
     std::vector<int> hints;
     std::vector<int> commands;
+    std::set<int> routed;
     QLineEdit* edit;
+    NumberEdit* number;
 };
 
 class CMainFrameTest : public ::testing::Test {
@@ -58,7 +78,8 @@ protected:
     std::array<int, kTabCount> created{};
     std::unique_ptr<CMainFrame> frame;
     void open() {
-        frame = std::make_unique<CMainFrame>(doc, [this](int t, CTriporaDoc& d, QWidget* p) { return make(t, d, p); });
+        frame = std::make_unique<CMainFrame>(
+            doc, [this](int t, CTriporaDoc& d, QWidget* p) { return make(t, d, p); });
         frame->restoreTab();
         frame->show();
     }
@@ -125,13 +146,15 @@ TEST_F(CMainFrameTest, TabStripMenusAndTheShownTab) {
 TEST_F(CMainFrameTest, TheToolsMenuOfEveryTab) {
     open();
     const std::vector<QString> expected[kTabCount] = {
-        {"Options...", "", "Alarm Settings...", "Edit Cities...", "Get Updated Forecast...", "", "About Tripora..."},
+        {"Options...", "", "Alarm Settings...", "Edit Cities...", "Get Updated Forecast...", "",
+         "About Tripora..."},
         {"Options...", "", "Get Updated Forecast...", "Edit Cities...", "", "About Tripora..."},
         {"Options...", "", "Get Updated Rates...", "Edit Currencies...", "", "About Tripora..."},
         {"Options...", "", "About Tripora..."},
         {"Options...", "", "About Tripora..."},
         {"Options...", "", "About Tripora..."},
-        {"Options...", "", "Show All", "Show Checked", "Show Unchecked", "Uncheck All", "", "About Tripora..."},
+        {"Options...", "", "Show All", "Show Checked", "Show Unchecked", "Uncheck All", "",
+         "About Tripora..."},
     };
     for (int tab = 0; tab < kTabCount; ++tab) {
         frame->selectTab(tab);
@@ -179,6 +202,52 @@ TEST_F(CMainFrameTest, EnterAndTheActionKeyNeverReachTheViews) {
     EXPECT_EQ(view->edit->text(), QStringLiteral("12"));
 }
 
+TEST_F(CMainFrameTest, EditPasteGoesThroughTheViewAndTheNumericFieldsRule) {
+    SettingsKey(kTabSettingsKey).writeNumber(kTabNumValue, 2);
+    open();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    auto* view = static_cast<RecordingView*>(frame->view(2));
+    QAction* paste = nullptr;
+    for (QAction* menu : frame->menuBar()->actions()) {
+        if (menu->text() != QStringLiteral("Edit")) continue;
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->text() == QStringLiteral("Paste")) paste = a;
+        }
+    }
+    ASSERT_NE(paste, nullptr);
+    QSignalSpy refusals(view->number, &NumberEdit::refused);
+    struct Case {
+        bool numeric;  // which field has the focus
+        bool routed;   // whether the view takes Paste itself
+        const char* field;
+        const char* clip;
+        const char* shown;
+        int refused;
+    } cases[] = {
+        {true, false, "7", "x", "7", 1},       // not a number: beep, nothing pasted
+        {true, false, "7", "5", "75", 0},      //
+        {true, false, "1.5", ".5", "1.5", 1},  // a second point
+        {false, false, "ab", "x", "abx", 0},   // a text field takes any text
+        {true, true, "7", "5", "7", 0},        // the view routed the command: the frame leaves it
+    };
+    for (const auto& c : cases) {
+        QLineEdit* field = c.numeric ? view->number : view->edit;
+        field->setText(QString::fromUtf8(c.field));
+        field->setFocus();
+        field->end(false);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        view->routed = c.routed ? std::set<int>{kCmdEditPaste} : std::set<int>{};
+        view->commands.clear();
+        refusals.clear();
+        paste->trigger();
+        EXPECT_EQ(field->text().toStdString(), c.shown) << c.field << " + " << c.clip;
+        EXPECT_EQ(refusals.count(), c.refused) << c.field << " + " << c.clip;
+        EXPECT_EQ(view->commands, std::vector<int>{kCmdEditPaste});  // the view was asked first
+    }
+}
+
 TEST_F(CMainFrameTest, TheInputPanelCoversTheBands) {
     open();
     InputPanel::instance().setShown(true);
@@ -216,11 +285,78 @@ TEST_F(CMainFrameTest, ASecondStartBringsTheFrameToTheFront) {
     EXPECT_EQ(frame->alarmFireCount(), 1);
 }
 
-TEST(CMainFrame, HelpOpensTheMainContents) {
-    const QUrl url = CMainFrame::helpUrl();
-    EXPECT_TRUE(url.isLocalFile());
-    EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Tripora.htm")));
-    EXPECT_EQ(url.fragment(), QStringLiteral("Main_Contents"));
+// Clicks the first link whose text is `text` in the help window's browser.
+void clickLink(QTextBrowser* browser, const QString& text) {
+    const QTextCursor found = browser->document()->find(text);
+    ASSERT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor inside(found);
+    inside.setPosition(found.selectionStart() + 1);
+    const QPoint at = browser->cursorRect(inside).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The text of the line at the top of the help browser's view.
+QString topLine(QTextBrowser* browser) { return browser->cursorForPosition(QPoint(4, 2)).block().text(); }
+
+TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
+    open();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_EQ(frame->helpWindow(), nullptr);
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    HelpWindow* help = frame->helpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Tripora Help"));
+    QTextBrowser* browser = help->browser();
+    // The shipped page, read from beside the program, at its contents.
+    EXPECT_TRUE(browser->source().path().endsWith(QStringLiteral("/Tripora.htm")));
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Typing and pasting numbers")));
+    QScrollBar* scroll = browser->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);  // the page is longer than the window
+    // A topic of the contents is followed within the page: its heading comes to the top.
+    const struct {
+        const char* link;
+        const char* anchor;
+        const char* heading;
+    } topics[] = {
+        {"This help", "Help", "This help"},
+        {"Typing and pasting numbers", "Numbers", "Typing and pasting numbers"},
+        {"Map", "Map", "Map"},
+    };
+    for (const auto& t : topics) {
+        help->showPage(HelpWindow::contentsUrl());
+        clickLink(browser, QString::fromUtf8(t.link));
+        EXPECT_EQ(browser->source().fragment().toStdString(), t.anchor);
+        EXPECT_GT(scroll->value(), 0) << t.link;
+        EXPECT_EQ(topLine(browser).toStdString(), t.heading);
+    }
+    // Back returns to the contents.
+    EXPECT_TRUE(browser->isBackwardAvailable());
+    browser->backward();
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+    // Help again: the same window, back at the contents.
+    clickLink(browser, QStringLiteral("Options"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Options"));
+    EXPECT_TRUE(frame->onCommand(kCmdHelp));
+    EXPECT_EQ(frame->helpWindow(), help);
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+}
+
+TEST(HelpWindow, AMissingHelpPageSaysWhereItWasLookedFor) {
+    HelpWindow help;
+    help.showPage(QUrl::fromLocalFile(QStringLiteral("/nonexistent/Tripora.htm")));
+    const QString shown = help.browser()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cannot be found"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QCoreApplication::applicationDirPath())) << shown.toStdString();
+    // Beside the program as built.
+    EXPECT_EQ(HelpWindow::helpFile(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/Tripora.htm"));
 }
 
 }  // namespace

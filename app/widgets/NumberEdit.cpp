@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace tripora {
 
@@ -121,6 +122,21 @@ void NumberEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     forgetUndo();
+}
+
+void NumberEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // Where the platform has a selection clipboard (X11), the middle button pastes it at
+    // the caret that the press has put under the pointer.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && clipboard->supportsSelection()) {
+        const QString clip = clipboard->text(QClipboard::Selection);
+        if (!m_rules.acceptsPaste(text().toStdU16String(), cursorPosition(), clip.toStdU16String())) {
+            refuse();
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 QMenu* NumberEdit::createContextMenu() {

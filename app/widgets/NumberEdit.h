@@ -27,8 +27,10 @@ public:
     // Reads the field's text as a number, stores it, shows it formatted and returns it.
     double value();
 
-    // The Paste command of the screens: pastes the clipboard text when the paste rule lets
-    // it in; otherwise beeps and pastes nothing.
+    // The Paste command of the screens (the frame's Edit > Paste, the paste keys, the
+    // context menu): pastes the clipboard text when the paste rule lets it in; otherwise
+    // beeps and pastes nothing. The X11 middle-button paste of the selection passes the
+    // same rule.
     void pasteFromClipboard();
 
     // The field's context menu, whose Paste goes through the paste rule too. The caller
@@ -42,6 +44,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void refuse();
