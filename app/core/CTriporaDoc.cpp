@@ -42,11 +42,20 @@ bool CTriporaDoc::onNewDocument() {
     writeMissingVersionValues();
     if (!m_store) return true;
     // One transaction for the whole first start: a start cut short seeds again next time.
+    // A write that fails inside it makes the commit fail, with the store's reason.
     platform::ObjectStore::Transaction tx(*m_store);
-    m_seeded.cities = CityStore::seedIfMissing(m_store);
-    m_seeded.currencies = seedCurrenciesIfMissing(m_store);
-    m_seeded.packingItems = seedPackingList(m_store);
-    if (!tx.commit()) m_seeded = {};
+    if (tx.active()) {
+        m_seeded.cities = CityStore::seedIfMissing(m_store);
+        m_seeded.currencies = seedCurrenciesIfMissing(m_store);
+        m_seeded.packingItems = seedPackingList(m_store);
+    }
+    if (!tx.commit()) {
+        const bool upgraded = m_seeded.upgraded;
+        m_seeded = {};
+        m_seeded.upgraded = upgraded;
+        m_seeded.error = m_store->lastError();
+        if (m_seeded.error.empty()) m_seeded.error = "the stores could not be written";
+    }
     return true;
 }
 

@@ -62,6 +62,10 @@ public:
         int cities = 0;
         int currencies = 0;
         int packingItems = 0;
+        // Why the stores could not be seeded (the store's reason, such as a read-only
+        // file or a full disk); nothing was seeded then. Empty when seeding succeeded or
+        // nothing needed it.
+        std::string error;
     };
     const Seeded& seeded() const { return m_seeded; }
 
