@@ -176,6 +176,11 @@ int runTripora(int argc, char** argv) {
     }
     CTriporaDoc doc(store);
     doc.onNewDocument();
+    if (!doc.seeded().error.empty()) {
+        // A first start that could not seed would show empty screens as if all were well.
+        return fail(QStringLiteral("The device's stores cannot be written:\n%1")
+                        .arg(QString::fromStdString(doc.seeded().error)));
+    }
 
     CMainFrame frame(doc, createTabView);
     frame.onOptionsChanged = [bus] {

@@ -1,7 +1,12 @@
 // The program as a whole: options, and real processes starting on one device.
 #include "app/TriporaApp.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -119,6 +124,23 @@ TEST_F(StartUpTest, AnUnusableDeviceIsAClearErrorNotACrash) {
     EXPECT_NE(r.err.find("device directory cannot be used"), std::string::npos) << r.err;
     const auto bad = runProcess({program, "--zoom", "9"}, env());
     EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST_F(StartUpTest, AFirstStartThatCannotSeedTheStoresSaysSo) {
+    // A device on a small file system that the first start's seeding fills.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system; run as root to test a full disk";
+    tripora::testing::TempDir mountPoint;
+    ASSERT_EQ(mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=256k,mode=0700"), 0)
+        << strerror(errno);
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const auto r = runProcess({program, "--device", (mountPoint.path() / "device").string()}, env());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("stores cannot be written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("full"), std::string::npos) << r.err;
 }
 
 }  // namespace

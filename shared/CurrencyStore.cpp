@@ -92,37 +92,49 @@ std::optional<float> parseRate(std::string_view field) {
 RatesResult applyRatesFile(CurrencyStore& store, std::string_view file) {
     RatesResult result;
     file = file.substr(0, file.find('\0'));
-    if (!store.isOpen() || store.recordCount() == 0 || file.empty()) return result;
     auto& db = store.database();
+    const auto failed = [](std::string why) {
+        RatesResult r;
+        r.error = why.empty() ? "the currencies could not be written" : std::move(why);
+        return r;
+    };
+    if (!store.isOpen()) return db.error().empty() ? result : failed(db.error());
+    if (file.empty()) return result;
     platform::ObjectStore::Transaction tx(*db.store());
+    if (!tx.active()) return failed(db.store()->lastError());
+    if (store.recordCount() == 0) return db.error().empty() ? result : failed(db.error());
     Record record;
     size_t start = 0;
-    while (true) {
-        // Field 1 runs to the first comma, even past the line's end.
-        const size_t comma = file.find(',', start);
-        const std::string_view symbol =
-            file.substr(start, (comma == std::string_view::npos ? file.size() : comma) - start);
-        if (!symbol.empty() && db.seekValueFirst({kPropSymbol, text::widenLatin1(symbol)}) != platform::kNoRecord) {
-            if (comma != std::string_view::npos && comma + 1 < file.size() && db.readCurrent(record)) {
-                const size_t end = file.find_first_of(",\r\n", comma + 1);
-                const auto rate = parseRate(file.substr(comma + 1, (end == std::string_view::npos ? file.size() : end) -
-                                                                       (comma + 1)));
+    while (start < file.size()) {
+        // Every field ends within its own line: a line without a comma names no currency.
+        size_t lineEnd = file.find('\n', start);
+        if (lineEnd == std::string_view::npos) lineEnd = file.size();
+        const std::string_view line = file.substr(start, lineEnd - start);
+        const size_t comma = line.find(',');
+        const std::string_view symbol = line.substr(0, comma == std::string_view::npos ? 0 : comma);
+        if (!symbol.empty() && symbol.size() <= kMaxSymbolLength &&
+            db.seekValueFirst({kPropSymbol, text::widenLatin1(symbol)}) != platform::kNoRecord) {
+            if (comma + 1 < file.size() - start) {
+                if (!db.readCurrent(record)) return failed(db.error());
+                const std::string_view field = line.substr(comma + 1);
+                const auto rate = parseRate(field.substr(0, field.find_first_of(",\r")));
                 if (rate) {
                     record.set(kPropRate, static_cast<double>(*rate));
-                    db.write(record, platform::WriteMode::Replace);
+                    if (db.write(record, platform::WriteMode::Replace) == platform::kNoRecord)
+                        return failed(db.error());
                     ++result.updated;
                 } else {
                     ++result.rejected;
                 }
             }
+        } else if (!db.error().empty()) {
+            return failed(db.error());
         } else {
             ++result.unknown;
         }
-        const size_t lf = file.find('\n', start);
-        if (lf == std::string_view::npos || lf + 1 >= file.size()) break;
-        start = lf + 1;
+        start = lineEnd + 1;
     }
-    if (!tx.commit()) return RatesResult{};
+    if (!tx.commit()) return failed(db.store()->lastError());
     return result;
 }
 

@@ -22,6 +22,9 @@ inline constexpr uint16_t kPropCurrencyName = 102;
 inline constexpr uint16_t kPropRate = 103;
 inline constexpr uint16_t kPropEuroFixed = 104;
 inline constexpr uint16_t kPropTag = 105;
+// Longest symbol a rates file line may name: currency codes have three letters, and a
+// longer field is junk that no record could match.
+inline constexpr size_t kMaxSymbolLength = 15;
 
 struct CurrencyRecord {
     std::u16string symbol;
@@ -63,6 +66,9 @@ struct RatesResult {
     int updated = 0;   // records whose rate was written
     int unknown = 0;   // lines whose symbol has no record
     int rejected = 0;  // lines whose rate is empty or not a number: the record keeps its rate
+    // Why the store took nothing (a damaged store, a lock held past the busy time-out, a
+    // read-only file, a full disk), with the counts all 0; empty when the merge was stored.
+    std::string error;
 };
 
 // Reads a rate as the C library's "%f" reads it into a 32-bit float; nullopt when the
@@ -72,7 +78,10 @@ std::optional<float> parseRate(std::string_view field);
 
 // Merges a rates file into the store in one transaction: every line whose symbol names a
 // record sets that record's rate (the 32-bit value, widened); nothing else changes. The
-// text ends at its first NUL; a file does nothing to an empty store.
+// text ends at its first NUL; a file does nothing to an empty store. Every field ends
+// within its line, and a symbol longer than kMaxSymbolLength names nothing, so the
+// merge takes time in proportion to the file. When the store fails, nothing changes and
+// the result says why.
 RatesResult applyRatesFile(CurrencyStore& store, std::string_view file);
 
 }  // namespace tripora

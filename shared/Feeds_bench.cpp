@@ -1,5 +1,6 @@
 // Applying a 10 000-line feed and a 10 000-line rates file, against raw SQLite batch
-// updates of the same records in one transaction.
+// updates of the same records in one transaction; and applying 1 000 000 lines of junk,
+// against the same count of good lines as the floor: junk must cost no more per line.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -64,6 +65,39 @@ struct Fixture {
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     }
 };
+
+constexpr int kManyLines = 1000000;
+
+// Lines that name nothing: empty, without a separator, an overlong code, an unknown code,
+// a short line. Each kind once in every five lines.
+std::string junkRates() {
+    const std::string kinds[] = {"", "no comma in this line", std::string(200, 'Q') + ",1.5", "ZZZZ,2.5",
+                                 "\r"};
+    std::string out;
+    for (int i = 0; i < kManyLines; ++i) out += kinds[i % 5] + "\n";
+    return out;
+}
+std::string goodRates() {
+    std::string out;
+    for (int i = 0; i < kManyLines; ++i)
+        out += symbol(i % kRecords) + "," + std::to_string(1 + i % 100) + ".25\r\n";
+    return out;
+}
+std::string junkFeed() {
+    const std::string kinds[] = {
+        "", "no separator in this line", std::string(200, 'Q') + "|MON|1|1|1|TUE|1|1|1|",
+        "ZZZZ9999|MON|40|30|1|TUE|41|31|2|WED|42|32|3|THU|43|33|4|FRI|44|34|5|", "ABCD0001|MON|40|30"};
+    std::string out = "header\n";
+    for (int i = 0; i < kManyLines; ++i) out += kinds[i % 5] + "\n";
+    return out;
+}
+std::string goodFeed() {
+    std::string out = "header\n";
+    for (int i = 0; i < kManyLines; ++i) {
+        out += code(i % kRecords) + "|MON|40|30|1|TUE|41|31|2|WED|42|32|3|THU|43|33|4|FRI|44|34|5|\n";
+    }
+    return out;
+}
 
 Fixture& fixture() {
     static Fixture f;
@@ -133,5 +167,53 @@ void BM_RawRateUpdate10000(benchmark::State& state) {
     sqlite3_finalize(s);
 }
 BENCHMARK(BM_RawRateUpdate10000)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyRatesJunk1M(benchmark::State& state) {
+    auto& f = fixture();
+    CurrencyStore currencies(f.store, false);
+    const std::string file = junkRates();
+    for (auto _ : state) {
+        const RatesResult r = applyRatesFile(currencies, file);
+        if (r.updated != 0) state.SkipWithError("junk applied");
+    }
+    state.SetItemsProcessed(state.iterations() * kManyLines);
+}
+BENCHMARK(BM_ApplyRatesJunk1M)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyRatesGood1M(benchmark::State& state) {
+    auto& f = fixture();
+    CurrencyStore currencies(f.store, false);
+    const std::string file = goodRates();
+    for (auto _ : state) {
+        const RatesResult r = applyRatesFile(currencies, file);
+        if (r.updated != kManyLines) state.SkipWithError("rates not applied");
+    }
+    state.SetItemsProcessed(state.iterations() * kManyLines);
+}
+BENCHMARK(BM_ApplyRatesGood1M)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyFeedJunk1M(benchmark::State& state) {
+    auto& f = fixture();
+    WeatherStore weather(f.store, false);
+    const std::string feed = junkFeed();
+    for (auto _ : state) {
+        const FeedResult r = applyForecastFeed(weather, feed, aTuesday());
+        if (r.refreshed != 0) state.SkipWithError("junk applied");
+    }
+    state.SetItemsProcessed(state.iterations() * kManyLines);
+}
+BENCHMARK(BM_ApplyFeedJunk1M)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyFeedGood1M(benchmark::State& state) {
+    auto& f = fixture();
+    WeatherStore weather(f.store, false);
+    const std::string feed = goodFeed();
+    for (auto _ : state) {
+        const FeedResult r = applyForecastFeed(weather, feed, aTuesday());
+        if (r.refreshed != kManyLines) state.SkipWithError("feed not applied");
+    }
+    state.SetItemsProcessed(state.iterations() * kManyLines);
+}
+BENCHMARK(BM_ApplyFeedGood1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace

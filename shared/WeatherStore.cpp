@@ -40,7 +40,7 @@ int32_t atoiField(std::string_view field) {
     return static_cast<int32_t>(std::strtol(buf, nullptr, 10));
 }
 
-// Fields of a feed line: each runs to the next '|' or the end of the text, and the
+// Fields of a feed line: each runs to the next '|' or the end of the line, and the
 // reader steps over it and exactly one separator.
 class FieldReader {
 public:
@@ -136,7 +136,7 @@ platform::RecordId WeatherStore::add(const WeatherRecord& record) {
 }
 
 bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord& record) {
-    FieldReader fields(line);
+    FieldReader fields(line.substr(0, line.find('\n')));
     const auto code = fields.next();
     if (!code) return false;
     record.setCityCode(text::widenLatin1(code->substr(0, kMaxCityCodeLength)));
@@ -168,8 +168,13 @@ bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord
 FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today) {
     FeedResult result;
     feed = feed.substr(0, feed.find('\0'));
-    if (!store.isOpen() || store.recordCount() == 0) return result;
     auto& db = store.database();
+    const auto failed = [](std::string why) {
+        FeedResult r;
+        r.error = why.empty() ? "the forecasts could not be written" : std::move(why);
+        return r;
+    };
+    if (!store.isOpen()) return db.error().empty() ? result : failed(db.error());
     SystemTime day = today;
     day.hour = day.minute = day.second = day.milliseconds = 0;
 
@@ -177,32 +182,37 @@ FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const S
     if (start == std::string_view::npos) return result;
     ++start;
     platform::ObjectStore::Transaction tx(*db.store());
+    if (!tx.active()) return failed(db.store()->lastError());
+    if (store.recordCount() == 0) return db.error().empty() ? result : failed(db.error());
     Record record;
     while (start < feed.size()) {
-        const size_t lineEnd = feed.find('\n', start);
-        // A field may run past the line's end (the parser finds lines and fields apart),
-        // so the line is handed over with the rest of the text.
-        const std::string_view rest = feed.substr(start);
-        const auto code = FieldReader(rest).next();
+        size_t lineEnd = feed.find('\n', start);
+        if (lineEnd == std::string_view::npos) lineEnd = feed.size();
+        // Every field ends within its own line, so each line is read once.
+        const std::string_view line = feed.substr(start, lineEnd - start);
+        const auto code = FieldReader(line).next().value_or(std::string_view());
         // A code too long for the parser's buffer can name no record.
-        if (code->size() > kMaxCityCodeLength ||
-            db.seekValueFirst({kPropCityCode, text::widenLatin1(*code)}) == platform::kNoRecord) {
+        if (code.empty() || code.size() > kMaxCityCodeLength ||
+            db.seekValueFirst({kPropCityCode, text::widenLatin1(code)}) == platform::kNoRecord) {
+            if (!db.error().empty()) return failed(db.error());
             ++result.unknown;
-        } else if (db.readCurrent(record)) {
+        } else {
+            if (!db.readCurrent(record)) return failed(db.error());
             WeatherRecord w;
             w.fromRecord(record);
             w.setForecastDate(day);
-            bool written = false;
-            if (parseFeedLine(rest, day, w)) {
+            if (parseFeedLine(line, day, w)) {
                 w.storeInto(record);
-                written = db.write(record, platform::WriteMode::Replace) != platform::kNoRecord;
+                if (db.write(record, platform::WriteMode::Replace) == platform::kNoRecord)
+                    return failed(db.error());
+                ++result.refreshed;
+            } else {
+                ++result.failed;
             }
-            ++(written ? result.refreshed : result.failed);
         }
-        if (lineEnd == std::string_view::npos) break;
         start = lineEnd + 1;
     }
-    if (!tx.commit()) return FeedResult{};
+    if (!tx.commit()) return failed(db.store()->lastError());
     return result;
 }
 

@@ -87,17 +87,23 @@ struct FeedResult {
     int refreshed = 0;  // records written
     int unknown = 0;    // lines whose city code matches no record
     int failed = 0;     // short or malformed lines, left unapplied
+    // Why the store took nothing (a damaged store, a lock held past the busy time-out, a
+    // read-only file, a full disk), with the counts all 0; empty when the feed was stored.
+    std::string error;
 };
 
 // Parses one city line (starting at its code) into `record`, with `today` the device's
 // local date (time of day zero): the code, the five days, and the forecast date from
-// the first day name (yesterday's or tomorrow's weekday move it by a day). False when a
-// field is missing before the end of the text; the record is then not to be written.
+// the first day name (yesterday's or tomorrow's weekday move it by a day). Fields end
+// within the line (at its line feed). False when a field is missing before the line's
+// end; the record is then not to be written.
 bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord& record);
 
 // Applies a whole feed to TpWeather in one transaction: the header line is skipped,
 // every city line whose code has a record refreshes it. A feed does nothing to an
-// empty store. The text ends at its first NUL.
+// empty store. The text ends at its first NUL. Each line is read once, so applying
+// takes time in proportion to the feed. When the store fails, nothing changes and the
+// result says why.
 FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today);
 
 // Whole days from the forecast date to the city's local date-time (truncated toward

@@ -108,6 +108,24 @@ TEST_F(WeatherStoreTest, MalformedFeedsChangeOnlyWhatTheyShould) {
     EXPECT_EQ(weather.recordCount(), 3u);
 }
 
+TEST_F(WeatherStoreTest, FieldsEndWithTheirLine) {
+    // A short line does not borrow the fields of the lines after it: it fails alone, and
+    // the next line is applied on its own.
+    const std::string feed = std::string("h\nUSNY0996|MON|1|2|3\n") +
+                             "UKXX0085|TUE|70|60|3|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n" +
+                             "JAXX0085\n|TUE|70|60|3|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n";
+    const FeedResult r = applyForecastFeed(weather, feed, tuesday);
+    EXPECT_EQ(r.refreshed, 1);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_FALSE(get(u"USNY0996").forecastDate().isValid());
+    EXPECT_FALSE(get(u"JAXX0085").forecastDate().isValid());
+    EXPECT_EQ(get(u"UKXX0085").high(0), 70);
+    EXPECT_EQ(get(u"UKXX0085").forecastDate(), tuesday);
+    WeatherRecord parsed;
+    EXPECT_FALSE(
+        parseFeedLine("USNY0996|MON|1|2|3\n|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|\n", tuesday, parsed));
+}
+
 TEST_F(WeatherStoreTest, LineEndsAndOddFields) {
     // CR LF lines, a last line without its line feed, stray text after numbers, "*" in lows.
     const std::string feed =

@@ -52,9 +52,11 @@ bool CTriporaDoc::onNewDocument() {
     for (const char16_t* name : {kCityDatabase, kWeatherDatabase, kCurrencyDatabase, kPackingCategoryDatabase,
                                  kPackingListDatabase}) {
         if (m_store->exists(name)) continue;
+        if (m_seeded.error.empty()) m_seeded.error = m_store->lastError();
+        if (m_seeded.error.empty()) m_seeded.error = "the stores could not be written";
         m_seeded.failed.emplace_back(name);
-        std::fprintf(stderr, "Tripora: the store \"%s\" could not be created in %s; it is tried again at the next start\n",
-                     text::toUtf8(name).c_str(), m_store->file().c_str());
+        std::fprintf(stderr, "Tripora: the store \"%s\" could not be created in %s (%s); it is tried again at the next start\n",
+                     text::toUtf8(name).c_str(), m_store->file().c_str(), m_seeded.error.c_str());
     }
     return true;
 }

@@ -63,6 +63,9 @@ public:
         int currencies = 0;
         int packingItems = 0;
         std::vector<std::u16string> failed;  // stores that could not be created; reported on stderr
+        // Why a store could not be seeded (the store's reason, such as a read-only file or
+        // a full disk). Empty when seeding succeeded or nothing needed it.
+        std::string error;
     };
     const Seeded& seeded() const { return m_seeded; }
 

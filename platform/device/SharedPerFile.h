@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,14 +13,16 @@
 
 namespace tripora::platform {
 
-// Returns the instance of T open on dir/fileName, opening it with T::open(path, error)
-// the first time. It stays open for the life of the process (or until
+// Returns the instance of T open on dir/fileName, opening it with opener(path, error)
+// (by default T::open(path, error)) the first time. It stays open for the life of the process (or until
 // releaseSharedInDirectory), so that settings and store operations, which open and
 // close their keys and databases every time, do not reopen the file. Null when the
 // directory cannot be created or written, or the file cannot be opened; the reason
 // goes to *error.
 template <typename T>
-std::shared_ptr<T> openSharedInDirectory(const std::filesystem::path& dir, const char* fileName, std::string* error) {
+std::shared_ptr<T> openSharedInDirectory(
+    const std::filesystem::path& dir, const char* fileName, std::string* error,
+    const std::function<std::shared_ptr<T>(const std::filesystem::path&, std::string*)>& opener = nullptr) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<T>, std::less<>> open;  // by directory
     static const bool registered = [] {
@@ -37,7 +40,7 @@ std::shared_ptr<T> openSharedInDirectory(const std::filesystem::path& dir, const
         if (error) *error = reason;
         return nullptr;
     }
-    auto created = T::open(dir / fileName, error);
+    auto created = opener ? opener(dir / fileName, error) : T::open(dir / fileName, error);
     if (created) open[dir.native()] = created;
     return created;
 }

@@ -1,7 +1,9 @@
 #include "platform/objectstore/ObjectStore.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 
 #include "platform/device/SharedPerFile.h"
 #include "platform/sqlite/SqliteConnection.h"
@@ -56,6 +58,138 @@ bool sameValue(const Property* stored, const Property& wanted) {
     return stored && stored->value == wanted.value;
 }
 
+bool isKnownKind(int64_t kind) {
+    return kind >= int64_t(PropKind::String) && kind <= int64_t(PropKind::Blob);
+}
+
+bool isIntegerIn(const SqliteStatement& q, int column, int64_t low, int64_t high) {
+    if (sqlite3_column_type(q.get(), column) != SQLITE_INTEGER) return false;
+    const int64_t v = q.columnInt(column);
+    return v >= low && v <= high;
+}
+
+// The columns of os_databases that describe a database, in the order readDatabaseRow
+// takes them.
+constexpr const char* kDatabaseColumns =
+    "id, name, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags";
+
+// Reads one row of os_databases (columns as kDatabaseColumns). False, with the reason,
+// when the row describes what no database can be: the file is then damaged.
+bool readDatabaseRow(const SqliteStatement& q, int64_t* id, DatabaseInfo* info, std::string* why) {
+    const auto bad = [&](const std::string& what) {
+        *why = "database row " + std::to_string(q.columnInt(0)) + " has " + what;
+        return false;
+    };
+    if (sqlite3_column_type(q.get(), 0) != SQLITE_INTEGER) return bad("an id that is not a number");
+    if (sqlite3_column_type(q.get(), 1) != SQLITE_TEXT || q.columnBytes(1) == 0 ||
+        static_cast<size_t>(q.columnBytes(1)) > kMaxDatabaseName) {
+        return bad("no name, or one that is not text or too long");
+    }
+    if (!isIntegerIn(q, 2, 0, UINT32_MAX)) return bad("a type number out of range");
+    if (!isIntegerIn(q, 3, 0, 2)) return bad("a sort property count other than 0, 1 or 2");
+    const int count = static_cast<int>(q.columnInt(3));
+    info->sorts.clear();
+    for (int i = 0; i < count; ++i) {
+        const int c = 4 + 3 * i;
+        if (!isIntegerIn(q, c, 0, UINT8_MAX) || !isKnownKind(q.columnInt(c)) ||
+            !isIntegerIn(q, c + 1, 0, UINT16_MAX) || !isIntegerIn(q, c + 2, 0, UINT32_MAX) ||
+            (q.columnInt(c + 2) & ~int64_t{kSupportedSortFlags}) != 0) {
+            return bad("a sort property of an unknown kind, id or flags");
+        }
+        info->sorts.push_back({static_cast<PropKind>(q.columnInt(c)),
+                               static_cast<uint16_t>(q.columnInt(c + 1)),
+                               static_cast<uint32_t>(q.columnInt(c + 2))});
+    }
+    *id = q.columnInt(0);
+    info->name = text::fromUtf8(q.columnText(1));
+    info->type = static_cast<uint32_t>(q.columnInt(2));
+    return true;
+}
+
+// The schema as this code makes it: the file's must be exactly that, so that no view,
+// trigger or column of another kind stands where the store expects its tables.
+using SchemaRows = std::vector<std::array<std::string, 4>>;
+
+SchemaRows schemaOf(sqlite3* db, int* rc) {
+    SchemaRows rows;
+    sqlite3_stmt* q = nullptr;
+    *rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name",
+                             -1, &q, nullptr);
+    while (q && (*rc = sqlite3_step(q)) == SQLITE_ROW) {
+        std::array<std::string, 4> row;
+        for (int i = 0; i < 4; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
+            row[i] = text ? text : "";
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(q);
+    if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+    return rows;
+}
+
+const SchemaRows& expectedSchema() {
+    static const SchemaRows rows = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        int rc;
+        SchemaRows r = schemaOf(db, &rc);
+        sqlite3_close(db);
+        return r;
+    }();
+    return rows;
+}
+
+// Runs one query of the open check; SQLITE_OK, or the error the file gave.
+int eachRow(sqlite3* db, const char* sql, const std::function<bool(const SqliteStatement&)>& row) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    {
+        SqliteStatement q(stmt);
+        while ((rc = q.step()) == SQLITE_ROW) {
+            if (!row(q)) {
+                rc = SQLITE_CORRUPT;
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The check of a store file at open: its schema is ours, its pages are sound, every
+// database row is possible and every record id is one the store can hand out.
+int checkStoreFile(sqlite3* db, std::string* why) {
+    int rc;
+    if (schemaOf(db, &rc) != expectedSchema()) {
+        if (rc != SQLITE_OK) return rc;
+        *why = "its tables are not those of an object store";
+        return SQLITE_CORRUPT;
+    }
+    rc = eachRow(db, "PRAGMA quick_check(1)", [&](const SqliteStatement& q) {
+        if (q.columnText(0) == "ok") return true;
+        *why = std::string(q.columnText(0));
+        return false;
+    });
+    if (rc != SQLITE_OK) return rc;
+    const std::string rows = std::string("SELECT ") + kDatabaseColumns + " FROM os_databases";
+    rc = eachRow(db, rows.c_str(), [&](const SqliteStatement& q) {
+        int64_t id;
+        DatabaseInfo info;
+        return readDatabaseRow(q, &id, &info, why);
+    });
+    if (rc != SQLITE_OK) return rc;
+    return eachRow(db, "SELECT (SELECT min(id) FROM os_records), (SELECT max(id) FROM os_records)",
+                   [&](const SqliteStatement& q) {
+                       if (sqlite3_column_type(q.get(), 0) == SQLITE_NULL) return true;  // no records
+                       if (q.columnInt(0) >= 1 && q.columnInt(1) <= kLastRecordId) return true;
+                       *why = "a record id out of range";
+                       return false;
+                   });
+}
+
 }  // namespace
 
 std::vector<uint8_t> sortKeyFor(const Property* property, uint32_t flags) {
@@ -100,14 +234,28 @@ std::vector<uint8_t> sortKeyFor(const Property* property, uint32_t flags) {
 ObjectStore::ObjectStore(std::unique_ptr<SqliteConnection> db) : m_db(std::move(db)) {}
 ObjectStore::~ObjectStore() = default;
 
-std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file, std::string* error) {
-    auto db = SqliteConnection::open(file, kSchema, error);
+std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file, std::string* error,
+                                               OnDamage onDamage, bool* damaged) {
+    auto db = SqliteConnection::open(file, kSchema, error,
+                                     onDamage == OnDamage::Report ? SqliteConnection::OnDamage::Report
+                                                                  : SqliteConnection::OnDamage::MoveAside,
+                                     checkStoreFile, damaged);
     if (!db) return nullptr;
     return std::shared_ptr<ObjectStore>(new ObjectStore(std::move(db)));
 }
 
-std::shared_ptr<ObjectStore> ObjectStore::device(std::string* error) {
-    return openSharedInDirectory<ObjectStore>(deviceDirectory(), "objectstore.db", error);
+std::shared_ptr<ObjectStore> ObjectStore::device(std::string* error, OnDamage onDamage, bool* damaged) {
+    if (damaged) *damaged = false;
+    return openSharedInDirectory<ObjectStore>(
+        deviceDirectory(), "objectstore.db", error,
+        [onDamage, damaged](const std::filesystem::path& file, std::string* why) {
+            return open(file, why, onDamage, damaged);
+        });
+}
+
+std::string ObjectStore::lastError() const {
+    std::lock_guard lock(m_db->mutex());
+    return m_db->lastError();
 }
 
 const std::filesystem::path& ObjectStore::file() const { return m_db->file(); }
@@ -116,18 +264,26 @@ bool ObjectStore::exists(std::u16string_view name) {
     std::lock_guard lock(m_db->mutex());
     SqliteStatement q(*m_db, "SELECT 1 FROM os_databases WHERE name = ?1");
     q.bind(1, text::toUtf8(name));
-    return q.step() == SQLITE_ROW;
+    return m_db->noteError(q.step()) == SQLITE_ROW;
 }
 
 bool ObjectStore::create(std::u16string_view name, uint32_t type, const std::vector<SortSpec>& sorts) {
-    if (name.empty() || sorts.size() > 2) return false;
-    for (const auto& s : sorts) {
-        if (s.flags & ~kSupportedSortFlags) return false;
-    }
     std::lock_guard lock(m_db->mutex());
-    SqliteStatement ins(*m_db,
-                        "INSERT INTO os_databases(name, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags) "
-                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    const auto refuse = [&](const char* why) {
+        m_db->noteError(why);
+        return false;
+    };
+    if (name.empty() || text::toUtf8(name).size() > kMaxDatabaseName)
+        return refuse("no name, or one too long");
+    if (sorts.size() > 2) return refuse("more than two sort properties");
+    for (const auto& s : sorts) {
+        if ((s.flags & ~kSupportedSortFlags) || !isKnownKind(int64_t(s.kind)))
+            return refuse("a sort property not supported");
+    }
+    SqliteStatement ins(
+        *m_db,
+        "INSERT INTO os_databases(name, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     ins.bind(1, text::toUtf8(name));
     ins.bind(2, static_cast<int64_t>(type));
     ins.bind(3, static_cast<int64_t>(sorts.size()));
@@ -136,27 +292,31 @@ bool ObjectStore::create(std::u16string_view name, uint32_t type, const std::vec
         ins.bind(5 + 3 * static_cast<int>(i), static_cast<int64_t>(sorts[i].id));
         ins.bind(6 + 3 * static_cast<int>(i), static_cast<int64_t>(sorts[i].flags));
     }
-    return ins.step() == SQLITE_DONE;
+    return m_db->noteError(ins.step()) == SQLITE_DONE;
 }
 
-std::vector<DatabaseInfo> ObjectStore::databases() {
+std::vector<DatabaseInfo> ObjectStore::databases(bool* ok) {
     std::lock_guard lock(m_db->mutex());
     std::vector<DatabaseInfo> out;
     SqliteStatement q(*m_db,
-                      "SELECT name, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags, "
-                      "(SELECT count(*) FROM os_records r WHERE r.db = d.id) FROM os_databases d ORDER BY name");
-    while (q.step() == SQLITE_ROW) {
+                      std::string("SELECT ") + kDatabaseColumns +
+                          ", (SELECT count(*) FROM os_records r WHERE r.db = d.id) FROM os_databases d "
+                          "ORDER BY name");
+    int rc;
+    std::string why;
+    while ((rc = q.step()) == SQLITE_ROW) {
         DatabaseInfo info;
-        info.name = text::fromUtf8(q.columnText(0));
-        info.type = static_cast<uint32_t>(q.columnInt(1));
-        for (int i = 0; i < q.columnInt(2); ++i) {
-            info.sorts.push_back({static_cast<PropKind>(q.columnInt(3 + 3 * i)),
-                                  static_cast<uint16_t>(q.columnInt(4 + 3 * i)),
-                                  static_cast<uint32_t>(q.columnInt(5 + 3 * i))});
+        int64_t id;
+        if (!readDatabaseRow(q, &id, &info, &why)) {
+            m_db->noteError(file().string() + " is damaged: " + why);
+            rc = SQLITE_CORRUPT;
+            break;
         }
-        info.records = static_cast<uint32_t>(q.columnInt(9));
+        info.records = static_cast<uint32_t>(q.columnInt(10));
         out.push_back(std::move(info));
     }
+    if (rc != SQLITE_CORRUPT) m_db->noteError(rc);
+    if (ok) *ok = rc == SQLITE_DONE;
     return out;
 }
 
@@ -178,19 +338,26 @@ bool ObjectStore::Transaction::commit() {
 
 bool Database::open(std::shared_ptr<ObjectStore> store, std::u16string_view name, const SortSpec* sort) {
     close();
+    m_error.clear();
     if (!store) return false;
     auto& db = *store->m_db;
     std::lock_guard lock(db.mutex());
-    SqliteStatement q(db,
-                      "SELECT id, type, nsort, s1kind, s1id, s1flags, s2kind, s2id, s2flags "
-                      "FROM os_databases WHERE name = ?1");
+    SqliteStatement q(db, std::string("SELECT ") + kDatabaseColumns + " FROM os_databases WHERE name = ?1");
     q.bind(1, text::toUtf8(name));
-    if (q.step() != SQLITE_ROW) return false;
-    std::vector<SortSpec> sorts;
-    for (int i = 0; i < q.columnInt(2); ++i) {
-        sorts.push_back({static_cast<PropKind>(q.columnInt(3 + 3 * i)), static_cast<uint16_t>(q.columnInt(4 + 3 * i)),
-                         static_cast<uint32_t>(q.columnInt(5 + 3 * i))});
+    const int rc = q.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) m_error = (db.noteError(rc), db.lastError());
+        return false;
     }
+    DatabaseInfo info;
+    int64_t dbId;
+    std::string why;
+    if (!readDatabaseRow(q, &dbId, &info, &why)) {
+        m_error = store->file().string() + " is damaged: " + why;
+        db.noteError(m_error);
+        return false;
+    }
+    std::vector<SortSpec> sorts = std::move(info.sorts);
     int slot = -1;
     if (sort) {
         for (size_t i = 0; i < sorts.size(); ++i) {
@@ -199,8 +366,8 @@ bool Database::open(std::shared_ptr<ObjectStore> store, std::u16string_view name
         if (slot < 0) return false;
     }
     m_store = std::move(store);
-    m_dbId = q.columnInt(0);
-    m_type = static_cast<uint32_t>(q.columnInt(1));
+    m_dbId = dbId;
+    m_type = info.type;
     m_sorts = std::move(sorts);
     m_sortSlot = slot;
     return true;
@@ -227,13 +394,30 @@ void Database::forgetRow() {
     m_rowChanges = -1;
 }
 
+RecordId Database::fail(int rc) {
+    auto& db = *m_store->m_db;
+    db.noteError(rc);
+    m_error = db.lastError();
+    if (m_error.empty()) m_error = sqlite3_errstr(rc);
+    return kNoRecord;
+}
+
+RecordId Database::fail(std::string reason) {
+    m_error = std::move(reason);
+    m_store->m_db->noteError(m_error);
+    return kNoRecord;
+}
+
 bool Database::deleteDatabase() {
+    m_error.clear();
     if (!m_store) return false;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
     SqliteStatement del(db, "DELETE FROM os_databases WHERE id = ?1");
     del.bind(1, m_dbId);
-    const bool ok = del.step() == SQLITE_DONE && sqlite3_changes(db.handle()) > 0;
+    const int rc = del.step();
+    if (rc != SQLITE_DONE) fail(rc);
+    const bool ok = rc == SQLITE_DONE && sqlite3_changes(db.handle()) > 0;
     close();
     return ok;
 }
@@ -279,15 +463,19 @@ sqlite3_stmt* Database::statement(Query query) {
 }
 
 uint32_t Database::recordCount() {
+    m_error.clear();
     if (!m_store) return 0;
     std::lock_guard lock(m_store->m_db->mutex());
     SqliteStatement q(statement(kCount));
     q.bind(1, m_dbId);
-    return q.step() == SQLITE_ROW ? static_cast<uint32_t>(q.columnInt(0)) : 0;
+    const int rc = q.step();
+    if (rc != SQLITE_ROW) return fail(rc);
+    return static_cast<uint32_t>(q.columnInt(0));
 }
 
 // Runs one positioning query; the row it finds becomes current.
 RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_t>* value, RecordId id) {
+    m_error.clear();
     if (!m_store) return kNoRecord;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
@@ -300,9 +488,18 @@ RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_
     if (query == kRecord) q.bind(3, static_cast<int64_t>(id));
     if (query == kIndex) q.bind(4, static_cast<int64_t>(offset));
     if (value) q.bindBlob(5, *value);
-    if (q.step() != SQLITE_ROW) {
+    const int rc = q.step();
+    if (rc != SQLITE_ROW) {
         m_current = kNoRecord;
-        return kNoRecord;
+        return rc == SQLITE_DONE ? kNoRecord : fail(rc);
+    }
+    const int64_t rowId = q.columnInt(0);
+    for (int column = 1; column <= 3; ++column) {
+        if (sqlite3_column_type(q.get(), column) != SQLITE_BLOB || rowId < 1 || rowId > kLastRecordId) {
+            m_current = kNoRecord;
+            return fail(m_store->file().string() + " is damaged: record " + std::to_string(q.columnInt(0)) +
+                        " is not stored as records are");
+        }
     }
     m_current = static_cast<RecordId>(q.columnInt(0));
     m_positioned = true;
@@ -339,6 +536,7 @@ RecordId Database::scanForValue(const Property& value, bool fromStart) {
     Record record;
     while (id != kNoRecord) {
         if (readCurrent(record) && sameValue(record.find(value.id), value)) return id;
+        if (!m_error.empty()) return kNoRecord;
         id = seekNext();
     }
     return kNoRecord;
@@ -364,6 +562,7 @@ RecordId Database::seekValueNext(const Property& value) {
 }
 
 bool Database::readCurrent(Record& record) {
+    m_error.clear();
     if (!m_store || m_current == kNoRecord) return false;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
@@ -374,19 +573,29 @@ bool Database::readCurrent(Record& record) {
         SqliteStatement q(statement(kRead));
         q.bind(1, static_cast<int64_t>(m_current));
         q.bind(2, m_dbId);
-        if (q.step() != SQLITE_ROW) return false;
+        const int rc = q.step();
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? false : fail(rc);
+        if (sqlite3_column_type(q.get(), 0) != SQLITE_BLOB) {
+            return fail(m_store->file().string() + " is damaged: record " + std::to_string(m_current) +
+                        " is not stored as records are");
+        }
         m_rowId = m_current;
         assignBlob(q, 0, &m_rowProps);
         assignBlob(q, 1, &m_rowKeys[0]);
         assignBlob(q, 2, &m_rowKeys[1]);
         rememberRowState(db);
     }
-    if (!record.decode(m_rowProps.data(), m_rowProps.size())) return false;
+    if (!record.decode(m_rowProps.data(), m_rowProps.size())) {
+        forgetRow();
+        return fail(m_store->file().string() + " is damaged: record " + std::to_string(m_current) +
+                    " cannot be read");
+    }
     record.setId(m_current);
     return true;
 }
 
 RecordId Database::write(const Record& record, WriteMode mode) {
+    m_error.clear();
     if (!m_store) return kNoRecord;
     auto& db = *m_store->m_db;
     std::lock_guard lock(db.mutex());
@@ -410,7 +619,8 @@ RecordId Database::write(const Record& record, WriteMode mode) {
             up.bindBlob(3, props);
             up.bind(4, static_cast<int64_t>(m_current));
             up.bind(5, m_dbId);
-            if (up.step() != SQLITE_DONE) return kNoRecord;
+            const int rc = up.step();
+            if (rc != SQLITE_DONE) return fail(rc);
             changed = sqlite3_changes(db.handle());
             if (changed) break;
         }
@@ -419,14 +629,16 @@ RecordId Database::write(const Record& record, WriteMode mode) {
         return m_current;
     }
 
-    if (!db.begin()) return kNoRecord;
+    if (!db.begin()) return fail(db.lastError().empty() ? "the store cannot be written" : db.lastError());
     {
         SqliteStatement ins(statement(kInsert));
         ins.bind(1, m_dbId);
         ins.bindBlob(2, keys[0]);
         ins.bindBlob(3, keys[1]);
         ins.bindBlob(4, props);
-        if (ins.step() != SQLITE_DONE) {
+        const int rc = ins.step();
+        if (rc != SQLITE_DONE) {
+            fail(rc);
             db.rollback();
             return kNoRecord;
         }
@@ -442,13 +654,15 @@ RecordId Database::write(const Record& record, WriteMode mode) {
         SqliteStatement move(db, "UPDATE os_records SET id = ?1 WHERE id = ?2");
         move.bind(1, freeId);
         move.bind(2, id);
-        if (freeId <= 0 || freeId > kLastRecordId || move.step() != SQLITE_DONE) {
+        const int rc = freeId > 0 && freeId <= kLastRecordId ? move.step() : SQLITE_FULL;
+        if (rc != SQLITE_DONE) {
+            fail(rc);
             db.rollback();
             return kNoRecord;
         }
         id = freeId;
     }
-    if (!db.commit()) return kNoRecord;
+    if (!db.commit()) return fail(db.lastError());
     m_current = static_cast<RecordId>(id);
     m_positioned = true;
     m_positionId = m_current;
@@ -457,6 +671,7 @@ RecordId Database::write(const Record& record, WriteMode mode) {
 }
 
 bool Database::deleteRecord(RecordId id) {
+    m_error.clear();
     if (!m_store) return false;
     if (id == kNoRecord) id = m_current;
     if (id == kNoRecord) return false;
@@ -467,7 +682,9 @@ bool Database::deleteRecord(RecordId id) {
     del.bind(1, static_cast<int64_t>(id));
     del.bind(2, m_dbId);
     // The position stays where the record was, so seekNext goes on with its successor.
-    return del.step() == SQLITE_DONE && sqlite3_changes(db.handle()) > 0;
+    const int rc = del.step();
+    if (rc != SQLITE_DONE) return fail(rc);
+    return sqlite3_changes(db.handle()) > 0;
 }
 
 }  // namespace tripora::platform

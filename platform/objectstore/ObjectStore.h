@@ -8,6 +8,14 @@
 //
 // The store is one SQLite file shared by every process of the device. Each operation
 // is atomic; a Transaction groups several into one all-or-nothing change.
+//
+// The file is not trusted: opening it checks its schema, its pages and every
+// database's description (at most two sort properties of known kinds and flags, a type
+// number and a name of the sizes the store makes) and the range of its record ids; a
+// file that fails is damaged. Records are checked as they are read. An operation that
+// fails for any reason but finding nothing (damage, another process's write lock past
+// the busy time-out, a read-only file, a full disk) says why through error() of the
+// database handle and lastError() of the store.
 #pragma once
 
 #include <array>
@@ -36,6 +44,9 @@ inline constexpr RecordId kLastRecordId = 0xFFFFFFFD;
 inline constexpr uint32_t kSortCaseInsensitive = 0x2;
 inline constexpr uint32_t kSortGeneric = 0x8;
 
+// Longest database name, in UTF-8 bytes.
+inline constexpr size_t kMaxDatabaseName = 255;
+
 struct SortSpec {
     PropKind kind = PropKind::String;
     uint16_t id = 0;
@@ -51,19 +62,34 @@ struct DatabaseInfo {
 
 class ObjectStore final : public std::enable_shared_from_this<ObjectStore> {
 public:
-    // Opens (creating) the store file. Null with a reason in *error when it cannot be used.
-    static std::shared_ptr<ObjectStore> open(const std::filesystem::path& file, std::string* error);
+    // What opening does with a damaged file: a user that writes moves it aside and
+    // starts an empty store; a user that only reads reports it and leaves it be.
+    enum class OnDamage { MoveAside, Report };
+
+    // Opens (creating) the store file. Null with a reason in *error when it cannot be
+    // used; *damaged (when given) tells whether the reason is a damaged file.
+    static std::shared_ptr<ObjectStore> open(const std::filesystem::path& file, std::string* error,
+                                             OnDamage onDamage = OnDamage::MoveAside,
+                                             bool* damaged = nullptr);
     // The store of the device directory of this process ("objectstore.db"), shared
     // within the process.
-    static std::shared_ptr<ObjectStore> device(std::string* error = nullptr);
+    static std::shared_ptr<ObjectStore> device(std::string* error = nullptr,
+                                               OnDamage onDamage = OnDamage::MoveAside,
+                                               bool* damaged = nullptr);
+
+    // Why the last operation on this store that failed did so (SQLite's message or the
+    // damage found); empty when none failed since the store was opened. Within a
+    // Transaction it is this thread's.
+    std::string lastError() const;
 
     ~ObjectStore();
 
     bool exists(std::u16string_view name);
-    // Creates an empty database. Fails when the name is taken or empty, or with more
-    // than two sort properties or an unsupported sort flag.
+    // Creates an empty database. Fails when the name is taken, empty or too long, or with
+    // more than two sort properties, a kind that does not exist or an unsupported sort flag.
     bool create(std::u16string_view name, uint32_t type, const std::vector<SortSpec>& sorts);
-    std::vector<DatabaseInfo> databases();
+    // Every database, by name. On failure (lastError()) the list holds those read before.
+    std::vector<DatabaseInfo> databases(bool* ok = nullptr);
 
     // Groups the store operations made on this thread until commit() into one change.
     // Without commit() the destructor rolls everything back. Scopes nest.
@@ -114,6 +140,11 @@ public:
     // Removes the open database with all its records and closes the handle.
     bool deleteDatabase();
 
+    // Why the last operation on this handle failed, when it failed for another reason
+    // than finding nothing: a seek that returns 0 at the end of the records leaves it
+    // empty, one that meets a damaged page or record sets it. Every operation resets it.
+    const std::string& error() const { return m_error; }
+
     uint32_t recordCount();
 
     // A seek that finds nothing leaves no current record (the place for seekNext stays).
@@ -144,6 +175,9 @@ private:
     std::string orderColumn() const;
     void forgetRow();
     void rememberRowState(SqliteConnection& db);
+    // Notes why an operation failed, here and on the store; returns 0 for the caller.
+    RecordId fail(int rc);
+    RecordId fail(std::string reason);
 
     std::shared_ptr<ObjectStore> m_store;
     int64_t m_dbId = 0;
@@ -151,6 +185,7 @@ private:
     std::vector<SortSpec> m_sorts;
     int m_sortSlot = -1;  // 0 or 1: the sort property seeks follow; -1: insertion order
     std::array<sqlite3_stmt*, kQueryCount> m_statements{};
+    std::string m_error;
     RecordId m_current = kNoRecord;  // 0 before the first seek and after the end
     // Where the last seek stopped: kept past the end and after the current record is
     // deleted, so that seekNext goes on from there.

@@ -1,6 +1,8 @@
 #include "platform/objectstore/ObjectStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,159 @@ TEST_F(ObjectStoreTest, AReadInALaterTransactionSeesOtherWriters) {
     Record r;
     ASSERT_TRUE(db.readCurrent(r));
     EXPECT_EQ(r.string(202), u"Kingdom of Norway");
+}
+
+// Changes the store file through a connection of its own, as a hostile or broken
+// writer would, after every connection of the store is closed.
+void tamper(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+int copiesMovedAside(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        n += e.path().filename().string().find(".corrupt-") != std::string::npos;
+    }
+    return n;
+}
+
+// A store of `count` cities (two sort properties) in dir/objectstore.db, closed again.
+void makeCities(const std::filesystem::path& dir, int count) {
+    auto store = ObjectStore::open(dir / "objectstore.db", nullptr);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->create(u"TpCity", 101, {kByName, kByCountry}));
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCity"));
+    ObjectStore::Transaction tx(*store);
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = u"City " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                    std::u16string(40, u'x') +
+                                    std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+        ASSERT_NE(db.write(city(name, u"Country"), WriteMode::Add), kNoRecord);
+    }
+    ASSERT_TRUE(tx.commit());
+}
+
+TEST(ObjectStoreFile, ImpossibleContentsMakeTheFileDamaged) {
+    const struct Case {
+        const char* sql;
+        const char* reason;
+    } cases[] = {
+        {"UPDATE os_databases SET nsort = 3", "sort property count"},
+        {"UPDATE os_databases SET nsort = 200000000", "sort property count"},
+        {"UPDATE os_databases SET nsort = -1", "sort property count"},
+        {"UPDATE os_databases SET nsort = 1.5", "sort property count"},
+        {"UPDATE os_databases SET s1kind = 99", "sort property of an unknown"},
+        {"UPDATE os_databases SET s2kind = NULL", "sort property of an unknown"},
+        {"UPDATE os_databases SET s1id = 65536", "sort property of an unknown"},
+        {"UPDATE os_databases SET s2flags = 1", "sort property of an unknown"},
+        {"UPDATE os_databases SET type = -1", "type number"},
+        {"UPDATE os_databases SET type = 4294967296", "type number"},
+        {"UPDATE os_databases SET name = x'4142'", "name"},
+        {"UPDATE os_databases SET name = ''", "name"},
+        {"UPDATE os_records SET id = 0 WHERE id = (SELECT max(id) FROM os_records)", "record id"},
+        {"UPDATE os_records SET id = 4294967294 WHERE id = (SELECT max(id) FROM os_records)", "record id"},
+        {"CREATE TRIGGER t AFTER UPDATE ON os_records BEGIN DELETE FROM os_records; END", "tables"},
+        {"CREATE VIEW v AS SELECT 1", "tables"},
+        {"DROP INDEX os_records_k2; CREATE INDEX os_records_k2 ON os_records(k2)", "tables"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        tripora::testing::TempDir dir;
+        const auto file = dir.path() / "objectstore.db";
+        makeCities(dir.path(), 3);
+        tamper(file, c.sql);
+
+        // A reader is told, and the file stays where it is.
+        std::string error;
+        bool damaged = false;
+        EXPECT_EQ(ObjectStore::open(file, &error, ObjectStore::OnDamage::Report, &damaged), nullptr);
+        EXPECT_TRUE(damaged);
+        EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(copiesMovedAside(dir.path()), 0);
+
+        // A writer moves it aside and starts afresh.
+        auto store = ObjectStore::open(file, &error, ObjectStore::OnDamage::MoveAside, &damaged);
+        ASSERT_TRUE(store) << error;
+        EXPECT_FALSE(damaged);
+        EXPECT_TRUE(store->databases().empty());
+        EXPECT_EQ(copiesMovedAside(dir.path()), 1);
+    }
+}
+
+TEST(ObjectStoreFile, DamagedPagesMakeTheFileDamaged) {
+    tripora::testing::TempDir dir;
+    const auto file = dir.path() / "objectstore.db";
+    makeCities(dir.path(), 257);
+    // A leaf page of the records in the middle of the file, overwritten.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT pageno, (SELECT count(*) FROM dbstat WHERE name = 'os_records' AND "
+                           "pagetype = 'leaf') FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' "
+                           "ORDER BY pageno",
+                           -1, &q, nullptr),
+        SQLITE_OK);
+    std::vector<int64_t> leaves;
+    while (sqlite3_step(q) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    ASSERT_GE(leaves.size(), 3u);
+    const std::string garbage(4096, '\xff');
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * 4096), 4096);
+    ::close(fd);
+
+    std::string error;
+    bool damaged = false;
+    EXPECT_EQ(ObjectStore::open(file, &error, ObjectStore::OnDamage::Report, &damaged), nullptr);
+    EXPECT_TRUE(damaged);
+    EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+    EXPECT_EQ(copiesMovedAside(dir.path()), 0);
+    EXPECT_TRUE(ObjectStore::open(file, &error));
+    EXPECT_EQ(copiesMovedAside(dir.path()), 1);
+}
+
+TEST(ObjectStoreFile, DamagedRecordsAreErrorsNotTheEnd) {
+    tripora::testing::TempDir dir;
+    const auto file = dir.path() / "objectstore.db";
+    makeCities(dir.path(), 5);
+    // Record 2's properties cannot be decoded; record 4's sort key is not stored as keys are.
+    tamper(file,
+           "UPDATE os_records SET props = x'c900010500' WHERE id = 2; UPDATE os_records SET k2 = 'x' WHERE "
+           "id = 4");
+    std::string error;
+    auto store = ObjectStore::open(file, &error, ObjectStore::OnDamage::Report);
+    ASSERT_TRUE(store) << error;
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCity"));  // in id order
+    EXPECT_EQ(db.recordCount(), 5u);
+    Record r;
+    ASSERT_EQ(db.seekToIndex(0), 1u);
+    EXPECT_TRUE(db.readCurrent(r));
+    EXPECT_TRUE(db.error().empty());
+    ASSERT_EQ(db.seekNext(), 2u);
+    EXPECT_FALSE(db.readCurrent(r));
+    EXPECT_NE(db.error().find("record 2"), std::string::npos) << db.error();
+    EXPECT_NE(store->lastError().find("record 2"), std::string::npos) << store->lastError();
+    ASSERT_EQ(db.seekNext(), 3u);
+    EXPECT_TRUE(db.readCurrent(r));
+    EXPECT_TRUE(db.error().empty());
+    EXPECT_EQ(db.seekNext(), kNoRecord);  // not the end: record 4 is damaged
+    EXPECT_NE(db.error().find("record 4"), std::string::npos) << db.error();
+    // Seeking by value past a damaged record says so too.
+    EXPECT_EQ(db.seekValueFirst({203, uint16_t{1}}), kNoRecord);
+    EXPECT_FALSE(db.error().empty());
 }
 
 }  // namespace

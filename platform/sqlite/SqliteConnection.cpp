@@ -45,30 +45,38 @@ int execWaiting(sqlite3* db, const char* sql) {
 }
 
 // Opens the file and prepares it for shared use; returns the SQLite result code.
-int openAndPrepare(const std::filesystem::path& file, const std::string& schema, sqlite3** out, std::string* error) {
+int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
+                   const SqliteConnection::Check& check, sqlite3** out, std::string* error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string why;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, SqliteConnection::kBusyTimeoutMs);
         sqlite3_extended_result_codes(db, 1);
+        // The file may come from anywhere: its schema may not call functions with side
+        // effects, and no statement may change the file below SQLite's own rules.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         // Reading the schema is what reveals a file that is not a database.
         for (const char* step : {"SELECT count(*) FROM sqlite_schema", "PRAGMA journal_mode=WAL",
                                  "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-8192", "PRAGMA foreign_keys=ON", schema.c_str()}) {
             rc = execWaiting(db, step);
             if (rc != SQLITE_OK) break;
         }
+        if (rc == SQLITE_OK && check) rc = check(db, &why);
     }
     if (rc != SQLITE_OK) {
-        if (error) *error = file.string() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        if (error) {
+            if (why.empty()) why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            *error = file.string() + (isNotADatabase(rc) ? " is damaged: " : ": ") + why;
+        }
         sqlite3_close_v2(db);
         return rc;
     }
     *out = db;
     return SQLITE_OK;
 }
-
-}  // namespace
 
 // The lock that keeps a repair apart from every other opening of the same file: openers
 // hold it shared while they open (and perhaps create) the file, the one process that
@@ -96,37 +104,43 @@ private:
     int m_fd;
 };
 
-std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file, const std::string& schema,
-                                                         std::string* error) {
+}  // namespace
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file,
+                                                         const std::string& schema, std::string* error,
+                                                         OnDamage onDamage, const Check& check,
+                                                         bool* damaged) {
     sqlite3* db = nullptr;
     RepairLock lock(file);
     lock.shared();
-    int rc = openAndPrepare(file, schema, &db, error);
+    int rc = openAndPrepare(file, schema, check, &db, error);
     lock.release();
-    if (rc != SQLITE_OK && isNotADatabase(rc)) {
+    if (rc != SQLITE_OK && isNotADatabase(rc) && onDamage == OnDamage::MoveAside) {
         // Only one process repairs: the others wait, then find the fresh file.
         lock.exclusive();
-        rc = openAndPrepare(file, schema, &db, error);
+        rc = openAndPrepare(file, schema, check, &db, error);
         if (rc != SQLITE_OK && isNotADatabase(rc)) {
+            const std::string reason = error ? *error : file.string() + " is damaged";
             std::filesystem::path aside = file;
             aside += ".corrupt-" + timestamp() + "-" + std::to_string(getpid());
             std::error_code ec;
             std::filesystem::rename(file, aside, ec);
             if (ec) {
-                if (error) *error = file.string() + " is not a database and cannot be moved aside: " + ec.message();
+                if (error) *error = reason + "; it cannot be moved aside: " + ec.message();
             } else {
                 for (const char* suffix : {"-wal", "-shm"}) {
                     std::filesystem::path extra = file;
                     extra += suffix;
                     std::filesystem::remove(extra, ec);
                 }
-                std::cerr << "tripora: " << file.string() << " is not a valid database; moved it aside as "
-                          << aside.filename().string() << " and started a fresh one\n";
-                rc = openAndPrepare(file, schema, &db, error);
+                std::cerr << "tripora: " << reason << "; moved it aside as " << aside.filename().string()
+                          << " and started a fresh one\n";
+                rc = openAndPrepare(file, schema, check, &db, error);
             }
         }
         lock.release();
     }
+    if (damaged) *damaged = rc != SQLITE_OK && isNotADatabase(rc);
     if (rc != SQLITE_OK) return nullptr;
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, file));
 }
@@ -147,7 +161,18 @@ sqlite3_stmt* SqliteConnection::statement(const std::string& sql) {
     return stmt;
 }
 
-bool SqliteConnection::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool SqliteConnection::exec(const char* sql) {
+    return noteError(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)) == SQLITE_OK;
+}
+
+int SqliteConnection::noteError(int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        // The connection's message belongs to its last call; a code alone has its own text.
+        const int last = sqlite3_extended_errcode(m_db);
+        m_lastError = last == rc ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    }
+    return rc;
+}
 
 bool SqliteConnection::begin() {
     if (m_depth > 0) {
@@ -167,7 +192,9 @@ bool SqliteConnection::commit() {
     if (m_depth == 0) return false;
     if (--m_depth > 0) return !m_failed;
     if (m_failed || !exec("COMMIT")) {
-        exec("ROLLBACK");
+        // Ending the transaction keeps the reason it failed for.
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_failed = false;
         return false;
     }
     return true;
@@ -180,7 +207,7 @@ void SqliteConnection::rollback() {
         m_failed = true;
         return;
     }
-    exec("ROLLBACK");
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_failed = false;
 }
 

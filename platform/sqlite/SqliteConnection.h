@@ -1,12 +1,15 @@
 // A SQLite connection as the device's stores use it: WAL journal, a busy time-out so
-// that several processes can share one file, prepared statements kept for reuse, and
-// a file that is not a database moved aside instead of failing forever.
+// that several processes can share one file, prepared statements kept for reuse, a
+// schema that the file cannot turn into code (no untrusted functions in views or
+// triggers), and a damaged file either reported or moved aside instead of failing
+// forever.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,11 +24,23 @@ public:
     // How long a statement waits for another process's write lock before failing.
     static constexpr int kBusyTimeoutMs = 10000;
 
-    // Opens (creating) `file` and runs `schema` (idempotent DDL). A file that is not a
-    // SQLite database, or whose schema cannot be read, is renamed to
-    // "<name>.corrupt-<time>" with a message on stderr, and a fresh file is started.
-    static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file, const std::string& schema,
-                                                  std::string* error);
+    // What to do with a damaged file: move it aside and start afresh (for users that
+    // write), or only report it (for users that read, which must leave it be).
+    enum class OnDamage { MoveAside, Report };
+    // A check of the opened file's own contents, run after the schema: SQLITE_OK, or
+    // SQLITE_CORRUPT (the file is damaged) or another error code, with the reason in *why.
+    using Check = std::function<int(sqlite3* db, std::string* why)>;
+
+    // Opens (creating) `file`, runs `schema` (idempotent DDL), then `check`. A file that
+    // is not a SQLite database, whose schema cannot be read, or that the check finds
+    // damaged is damaged: with MoveAside it is renamed to "<name>.corrupt-<time>-<pid>"
+    // with a message on stderr, and a fresh file is started; with Report the open fails
+    // and *error says that the file is damaged and why. *damaged (when given) tells
+    // whether a failure was damage.
+    static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file,
+                                                  const std::string& schema, std::string* error,
+                                                  OnDamage onDamage = OnDamage::MoveAside,
+                                                  const Check& check = {}, bool* damaged = nullptr);
     ~SqliteConnection();
 
     SqliteConnection(const SqliteConnection&) = delete;
@@ -37,8 +52,17 @@ public:
     // A prepared statement for `sql`, prepared once per connection. Null on error.
     sqlite3_stmt* statement(const std::string& sql);
 
-    // Runs SQL without results. False on error.
+    // Runs SQL without results. False on error, which is noted (lastError).
     bool exec(const char* sql);
+
+    // Why the last failure noted on this connection happened: SQLite's message, or a
+    // caller's own reason. Empty when none was noted since clearError().
+    const std::string& lastError() const { return m_lastError; }
+    // Notes SQLite's message for the result code `rc` of the call that just failed
+    // (SQLITE_OK, SQLITE_ROW and SQLITE_DONE note nothing); returns rc.
+    int noteError(int rc);
+    void noteError(std::string reason) { m_lastError = std::move(reason); }
+    void clearError() { m_lastError.clear(); }
 
     // Serialises use of the connection by the threads of one process. Recursive, so a
     // transaction scope can hold it across the operations it groups.
@@ -54,7 +78,6 @@ public:
     // from the next.
     uint64_t transactionSerial() const { return m_transactions; }
 
-
 private:
     SqliteConnection(sqlite3* db, std::filesystem::path file) : m_db(db), m_file(std::move(file)) {}
 
@@ -65,6 +88,7 @@ private:
     int m_depth = 0;
     bool m_failed = false;
     uint64_t m_transactions = 0;
+    std::string m_lastError;
 };
 
 // Binds, steps and resets one cached statement; the reset happens when the scope ends.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -12,7 +14,25 @@ namespace tripora::platform {
 
 namespace {
 constexpr uint16_t kGreenwichIndex = 90;
+
+// The date-time record holds the years 1601 to 30827: a local time outside them cannot
+// be shown, and an offset wider than that span cannot be meant.
+const int64_t kFirstLocalSecond = daysFromCivil(1601, 1, 1) * 86400;
+const int64_t kLastLocalSecond = daysFromCivil(30828, 1, 1) * 86400 - 1;
+const int64_t kWidestOffset = kLastLocalSecond - kFirstLocalSecond;
+
+bool isShowableLocal(int64_t local) { return local >= kFirstLocalSecond && local <= kLastLocalSecond; }
+
+// A whole decimal number filling the text, within long long's range.
+std::optional<long long> parseWhole(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || end == text.c_str() || *end) return std::nullopt;
+    return v;
 }
+}  // namespace
 
 DeviceClock::DeviceClock(std::filesystem::path deviceDir, std::shared_ptr<const UtcSource> source,
                          const TimeZoneService* zones)
@@ -30,12 +50,14 @@ DeviceClock::Settings DeviceClock::read() const {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string name = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
-        char* end = nullptr;
-        const long long v = std::strtoll(value.c_str(), &end, 10);
-        if (value.empty() || *end) continue;
-        if (name == "offset") s.offsetSeconds = v;
-        if (name == "zone" && v >= 0 && v <= 0xFFFF) s.zone = static_cast<uint16_t>(v);
+        const auto v = parseWhole(line.substr(eq + 1));
+        if (!v) continue;
+        // Values another program or a damaged file left are taken only when they can be
+        // meant: an offset within the record's span, a zone the device knows.
+        if (name == "offset" && *v >= -kWidestOffset && *v <= kWidestOffset) s.offsetSeconds = *v;
+        if (name == "zone" && *v >= 0 && *v <= 0xFFFF && m_zones->hasIndex(static_cast<uint16_t>(*v))) {
+            s.zone = static_cast<uint16_t>(*v);
+        }
     }
     return s;
 }
@@ -83,8 +105,14 @@ int32_t DeviceClock::zoneBias() const {
 
 DeviceClock::Reading DeviceClock::now() const {
     const Settings s = read();
-    const int64_t utc = hostUtcSeconds() + s.offsetSeconds;
-    return {utc, utc - int64_t{biasOf(zoneOf(s), utc)} * 60};
+    int64_t utc = hostUtcSeconds() + s.offsetSeconds;
+    int64_t local = utc - int64_t{biasOf(zoneOf(s), utc)} * 60;
+    if (!isShowableLocal(local)) {
+        // An offset that would carry the clock out of the record's years is not used.
+        utc = hostUtcSeconds();
+        local = utc - int64_t{biasOf(zoneOf(s), utc)} * 60;
+    }
+    return {utc, local};
 }
 
 int64_t DeviceClock::localSeconds() const { return now().local; }
@@ -103,6 +131,10 @@ int64_t DeviceClock::utcForLocal(uint16_t zone, int64_t local) const {
 
 bool DeviceClock::setLocalTime(int64_t localSeconds, std::string* error) {
     Settings s = read();
+    if (!isShowableLocal(localSeconds)) {
+        if (error) *error = "the device's clock shows only the years 1601 to 30827";
+        return false;
+    }
     s.zone = zoneOf(s);
     s.offsetSeconds = utcForLocal(*s.zone, localSeconds) - hostUtcSeconds();
     return write(s, error);

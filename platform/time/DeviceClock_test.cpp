@@ -72,6 +72,44 @@ TEST_F(DeviceClockTest, ADamagedSettingsFileReadsAsANewDevice) {
     EXPECT_EQ(clock.zoneIndex(), 35);
 }
 
+TEST_F(DeviceClockTest, SettingsThatCannotBeMeantAreIgnored) {
+    // The host's zone (New York) and no offset stand in for every value that is out of
+    // range: offsets past the date-time record's years or past long long, zones the
+    // device does not know.
+    const int64_t hostLocal = kJan15Noon - 5 * 3600;
+    const int64_t lastLocal = daysFromCivil(30828, 1, 1) * 86400 - 1;
+    struct Case {
+        std::string file;
+        int64_t local;
+        uint16_t zone;
+    } cases[] = {
+        {"offset=9223372036854775000\n", hostLocal, 35},
+        {"offset=-9223372036854775000\n", hostLocal, 35},
+        {"offset=99999999999999999999\n", hostLocal, 35},  // past long long: strtoll's range error
+        {"offset=-99999999999999999999\n", hostLocal, 35},
+        {"offset=" + std::to_string(lastLocal - hostLocal + 1) + "\n", hostLocal, 35},  // the year 30828
+        {"offset=" + std::to_string(lastLocal - hostLocal) + "\n", lastLocal, 35},  // the last second shown
+        {"zone=65535\n", hostLocal, 35},
+        {"zone=9999\n", hostLocal, 35},
+        {"zone=-85\n", hostLocal, 35},
+        {"zone=85\noffset=60\n", kJan15Noon + 60, 85},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir.path() / "clock.conf", std::ios::trunc) << c.file;
+        DeviceClock clock(dir.path(), source);
+        EXPECT_EQ(clock.localSeconds(), c.local) << c.file;
+        EXPECT_EQ(clock.zoneIndex(), c.zone) << c.file;
+    }
+    // Nor can a local time outside those years be set.
+    DeviceClock clock(dir.path(), source);
+    std::string error;
+    EXPECT_FALSE(clock.setLocalTime(lastLocal + 1, &error));
+    EXPECT_NE(error.find("30827"), std::string::npos) << error;
+    EXPECT_FALSE(clock.setLocalTime(daysFromCivil(1601, 1, 1) * 86400 - 1));
+    ASSERT_TRUE(clock.setLocalTime(lastLocal));
+    EXPECT_EQ(clock.localSeconds(), lastLocal);
+}
+
 TEST(UtcSource, ParsesIsoTimes) {
     const std::pair<const char*, std::optional<int64_t>> cases[] = {
         {"2027-01-15T12:00:00Z", kJan15Noon}, {"2027-01-15T12:00:00", kJan15Noon}, {"2027-01-15 12:00", kJan15Noon},

@@ -35,6 +35,7 @@ using platform::RegStatus;
 constexpr int kOk = 0;
 constexpr int kMissing = 1;
 constexpr int kUsage = 2;
+constexpr int kFailed = 3;
 
 const char* const kUsageText =
     "usage: tripora-device [--device DIR] COMMAND\n"
@@ -301,25 +302,43 @@ int dbCommand(Context& c, const std::vector<std::string>& a) {
     const bool list = a[0] == "list" && a.size() == 1;
     const bool dump = a[0] == "dump" && a.size() == 2;
     if (!list && !dump) return c.fail(kUsage, "usage: db list | db dump NAME");
+    // Only looking: a damaged store is reported and left as it is.
     std::string error;
-    auto store = platform::ObjectStore::device(&error);
-    if (!store) return c.fail(kUsage, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    bool damaged = false;
+    auto store = platform::ObjectStore::device(&error, platform::ObjectStore::OnDamage::Report, &damaged);
+    if (!store) {
+        return c.fail(damaged ? kFailed : kUsage,
+                      "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    }
+    bool ok = false;
+    const auto databases = store->databases(&ok);
+    if (!ok) return c.fail(kFailed, "cannot list the databases: " + store->lastError());
     if (list) {
-        for (const auto& info : store->databases()) {
+        for (const auto& info : databases) {
             c.out << text::toUtf8(info.name) << "\t" << info.type << "\t" << info.records << "\n";
         }
         return kOk;
     }
     const auto name = text::fromUtf8(a[1]);
     std::optional<platform::SortSpec> firstSort;
-    for (const auto& info : store->databases()) {
-        if (text::foldCase(info.name) == text::foldCase(name) && !info.sorts.empty()) firstSort = info.sorts[0];
+    for (const auto& info : databases) {
+        if (text::foldCase(info.name) == text::foldCase(name) && !info.sorts.empty())
+            firstSort = info.sorts[0];
     }
     platform::Database db;
-    if (!db.open(store, name, firstSort ? &*firstSort : nullptr)) return c.fail(kMissing, "no database " + a[1]);
+    if (!db.open(store, name, firstSort ? &*firstSort : nullptr)) {
+        if (!db.error().empty()) return c.fail(kFailed, "cannot open database " + a[1] + ": " + db.error());
+        return c.fail(kMissing, "no database " + a[1]);
+    }
     platform::Record record;
-    for (auto id = db.seekToIndex(0); id != platform::kNoRecord; id = db.seekNext()) {
-        if (!db.readCurrent(record)) continue;
+    // A seek or read that fails is damage, not the end of the records: what was printed
+    // is then incomplete, and the exit code says so.
+    auto id = db.seekToIndex(0);
+    for (; id != platform::kNoRecord; id = db.seekNext()) {
+        if (!db.readCurrent(record)) {
+            if (!db.error().empty()) break;
+            continue;  // deleted by another process meanwhile
+        }
         c.out << "{\"id\":" << id << ",\"props\":{";
         bool first = true;
         for (const auto& p : record.properties()) {
@@ -328,6 +347,7 @@ int dbCommand(Context& c, const std::vector<std::string>& a) {
         }
         c.out << "}}\n";
     }
+    if (!db.error().empty()) return c.fail(kFailed, "cannot read all of " + a[1] + ": " + db.error());
     return kOk;
 }
 
@@ -441,6 +461,7 @@ int storeCommand(Context& c, const std::vector<std::string>& a) {
         CTriporaDoc doc(store);
         doc.onNewDocument();
         const auto& s = doc.seeded();
+        if (!s.error.empty()) return c.fail(kFailed, "cannot seed the stores: " + s.error);
         if (s.upgraded) c.out << "upgraded from an older version\n";
         c.out << "cities added " << s.cities << "\ncurrencies added " << s.currencies << "\npacking items added "
               << s.packingItems << "\n";
@@ -454,12 +475,14 @@ int storeCommand(Context& c, const std::vector<std::string>& a) {
         WeatherStore weather(store, false);
         const auto today = SystemTime::fromSeconds(platform::DeviceClock::forDevice().localSeconds());
         const FeedResult r = applyForecastFeed(weather, bytes, today);
+        if (!r.error.empty()) return c.fail(kFailed, "the feed was not applied: " + r.error);
         c.out << "records refreshed " << r.refreshed << "\nlines for unknown cities " << r.unknown
               << "\nlines not applied " << r.failed << "\n";
         return kOk;
     }
     CurrencyStore currencies(store, false);
     const RatesResult r = applyRatesFile(currencies, bytes);
+    if (!r.error.empty()) return c.fail(kFailed, "the rates were not applied: " + r.error);
     c.out << "rates updated " << r.updated << "\nlines for unknown currencies " << r.unknown
           << "\nlines with a rate that is not a number " << r.rejected << "\n";
     return kOk;

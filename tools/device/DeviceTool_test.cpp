@@ -1,6 +1,15 @@
 // Runs the real tripora-device program against a temporary device directory.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/testing/TestSupport.h"
@@ -136,9 +145,11 @@ TEST_F(DeviceToolTest, ListsAndDumpsDatabasesInSortOrder) {
     EXPECT_EQ(r.out, "TpCity\t101\t2\nTpWeather\t12001\t0\n");
     r = tool({"db", "dump", "TpCity"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"id\":2,\"props\":{\"201\":\"New York NY\",\"209\":0.10000000000000001,\"210\":true,\"211\":\"ea07\"}}\n"
-              "{\"id\":1,\"props\":{\"201\":\"Tokyo\",\"202\":\"Japan \\\"JP\\\"\",\"203\":235,\"204\":13976}}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"id\":2,\"props\":{\"201\":\"New York "
+        "NY\",\"209\":0.10000000000000001,\"210\":true,\"211\":\"ea07\"}}\n"
+        "{\"id\":1,\"props\":{\"201\":\"Tokyo\",\"202\":\"Japan \\\"JP\\\"\",\"203\":235,\"204\":13976}}\n");
     r = tool({"db", "dump", "TpNothing"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("no database TpNothing"), std::string::npos);
@@ -186,6 +197,199 @@ TEST_F(DeviceToolTest, InitAndApplyingFeedsAndRates) {
     r = tool({"apply-feed", big.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "records refreshed 0\nlines for unknown cities 0\nlines not applied 0\n");
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int copiesMovedAside(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        n += e.path().filename().string().find(".corrupt-") != std::string::npos;
+    }
+    return n;
+}
+
+// Changes the store file through a connection of its own, as a broken writer would.
+void tamper(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Overwrites a page of records in the middle of the store file, as a failing disk would.
+void damageAPageOfRecords(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT pageno FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' "
+                                 "ORDER BY pageno",
+                                 -1, &q, nullptr),
+              SQLITE_OK);
+    std::vector<int64_t> leaves;
+    while (sqlite3_step(q) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    ASSERT_GE(leaves.size(), 3u);
+    const std::string garbage(4096, '\x5a');
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * 4096), 4096);
+    ::close(fd);
+}
+
+TEST_F(DeviceToolTest, ADamagedStoreIsReportedByReadersAndMovedAsideOnlyByWriters) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    const auto file = device.path() / "objectstore.db";
+    damageAPageOfRecords(file);
+    const std::string damaged = fileBytes(file);
+
+    // Reading commands say so and fail; the store stays as it was, for whoever can mend it.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"db", "dump", "TpCity"}, std::vector<std::string>{"db", "list"}}) {
+        const auto r = tool(command);
+        EXPECT_EQ(r.exitCode, 3) << command[1];
+        EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << command[1];
+        EXPECT_EQ(copiesMovedAside(device.path()), 0);
+        EXPECT_EQ(fileBytes(file), damaged);
+    }
+
+    // A writing command moves it aside and starts afresh: nothing to apply rates to then.
+    const auto rates = device.path() / "currency.dat";
+    std::ofstream(rates) << "USD,1.25\n";
+    const auto r = tool({"apply-rates", rates.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("moved it aside"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out,
+              "rates updated 0\nlines for unknown currencies 0\nlines with a rate that is not a number 0\n");
+    EXPECT_EQ(copiesMovedAside(device.path()), 1);
+    EXPECT_EQ(tool({"db", "list"}).exitCode, 0);
+}
+
+TEST_F(DeviceToolTest, ImpossibleDescriptionsOfADatabaseAreDamageNotACrash) {
+    const std::string cases[] = {
+        "UPDATE os_databases SET nsort = 3 WHERE name = 'TpCurrency'",
+        "UPDATE os_databases SET nsort = 200000000 WHERE name = 'TpCurrency'",
+        "UPDATE os_databases SET s1kind = 200 WHERE name = 'TpCurrency'",
+    };
+    const auto rates = device.path() / "currency.dat";
+    for (const auto& sql : cases) {
+        SCOPED_TRACE(sql);
+        std::vector<std::filesystem::path> old;
+        for (const auto& e : std::filesystem::directory_iterator(device.path())) old.push_back(e.path());
+        for (const auto& p : old) std::filesystem::remove_all(p);
+        std::ofstream(rates) << "USD,1.25\n";
+        ASSERT_EQ(tool({"init"}).exitCode, 0);
+        tamper(device.path() / "objectstore.db", sql);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"db", "list"}, std::vector<std::string>{"db", "dump", "TpCurrency"}}) {
+            const auto r = tool(command);
+            EXPECT_EQ(r.exitCode, 3) << command[1];
+            EXPECT_NE(r.err.find("database row"), std::string::npos) << r.err;
+        }
+        const auto r = tool({"apply-rates", rates.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("sort property"), std::string::npos) << r.err;
+        EXPECT_EQ(copiesMovedAside(device.path()), 1);
+    }
+}
+
+// Runs the tool as the device's owner: as root, an ordinary user (nobody) who owns the
+// device directory, so that a file's missing write permission holds; otherwise the
+// user running the test.
+class FailingStoreTest : public DeviceToolTest {
+protected:
+    static constexpr uid_t kOwner = 65534;
+    void SetUp() override {
+        if (geteuid() == 0) ASSERT_EQ(::chown(device.path().c_str(), kOwner, kOwner), 0);
+        ASSERT_EQ(owner({"init"}).exitCode, 0);
+    }
+    ProcessResult owner(std::vector<std::string> args) {
+        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(),
+                                   "--device", device.path().string()});
+        if (geteuid() == 0) {
+            args.insert(args.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        return tripora::testing::runProcess(args);
+    }
+    std::string usdRate() {
+        const auto dump = owner({"db", "dump", "TpCurrency"}).out;
+        const size_t at = dump.find("\"101\":\"USD\"");
+        if (at == std::string::npos) return "";
+        const size_t rate = dump.find("\"103\":", at) + 6;
+        return dump.substr(rate, dump.find(',', rate) - rate);
+    }
+    std::filesystem::path ratesFile() {
+        const auto rates = device.path() / "currency.dat";
+        std::ofstream(rates) << "USD,1.25\nJPY,99\n";
+        return rates;
+    }
+};
+
+TEST_F(FailingStoreTest, AReadOnlyStoreTakesNothingAndSaysSo) {
+    const std::string before = usdRate();
+    ASSERT_FALSE(before.empty());
+    std::filesystem::permissions(device.path() / "objectstore.db", std::filesystem::perms::owner_read);
+    const auto rates = ratesFile();
+    const auto r = owner({"apply-rates", rates.string()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("readonly database"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("rates updated"), std::string::npos) << r.out;
+    EXPECT_EQ(usdRate(), before);
+}
+
+TEST_F(FailingStoreTest, AStoreLockedByAnotherProcessTakesNothingAndSaysSo) {
+    const std::string before = usdRate();
+    // Another process holds the store's write lock for longer than the busy time-out.
+    std::vector<std::string> holder = {
+        tripora::testing::builtProgram("platform/platform_test_worker").string(), "hold",
+        device.path().string(), "1"};
+    if (geteuid() == 0) {
+        holder.insert(holder.begin(),
+                      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    tripora::testing::ChildProcess worker(holder);
+    std::string line;
+    ASSERT_TRUE(worker.readLine(&line));
+    ASSERT_EQ(line, "ready");
+    const auto rates = ratesFile();
+    auto r = owner({"apply-rates", rates.string()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("database is locked"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("rates updated"), std::string::npos) << r.out;
+    worker.kill(SIGKILL);
+    worker.wait();
+    EXPECT_EQ(usdRate(), before);
+    // Once the lock is gone, the same file is taken.
+    r = owner({"apply-rates", rates.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("rates updated 2\n"), 0u) << r.out;
+    EXPECT_EQ(usdRate(), "1.25");
+}
+
+// A device on a small file system that the seeding fills (root only: it mounts one).
+TEST_F(DeviceToolTest, AFullDiskIsAFailedInitNotAnEmptySuccess) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system; run as root to test a full disk";
+    TempDir mountPoint;
+    ASSERT_EQ(mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=256k,mode=0700"), 0)
+        << strerror(errno);
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const auto r =
+        tripora::testing::runProcess({tripora::testing::builtProgram("tools/device/tripora-device").string(),
+                                      "--device", (mountPoint.path() / "device").string(), "init"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("full"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("cities added"), std::string::npos) << r.out;
 }
 
 std::string lastLine(const std::string& out) {
