@@ -594,5 +594,46 @@ TEST_F(ClocksViewTest, TheClocksTickBehindEditCitiesAndAreCurrentWhenItCloses) {
     view->onActivate(false);
 }
 
+
+TEST_F(ClocksViewTest, CityDetailsFromAClockTakesItsKeysAndKeepsThePosition) {
+    open();
+    const platform::RecordId london = idOf(u"London");
+    constexpr int kClock4EditX = 217 + 3, kClock4EditY = 153 + 3;
+    const auto retype = [](QLineEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    // A latitude minute field typed full, then Enter: saved.
+    tapIntoDetails(kClock4EditX, kClock4EditY, [&](CityDetailsDialog& d) {
+        retype(d.latitudeMinutes(), "45");
+        QTest::keyClick(d.latitudeMinutes(), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(CityStore(doc.store()).read(london)->latitude, 5175);
+    EXPECT_EQ(CityStore(doc.store()).read(london)->longitude, 0);
+    expectClocksTrue("saving London's latitude with Enter");
+    // 180 59 East: Enter brings the longitude message; Escape then leaves London as it was.
+    QString said;
+    tapIntoDetails(kClock4EditX, kClock4EditY, [&](CityDetailsDialog& d) {
+        retype(d.longitudeDegrees(), "180");
+        retype(d.longitudeMinutes(), "59");
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            said = box->text();
+            box->close();
+        });
+        QTest::keyClick(d.longitudeMinutes(), Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClick(d.longitudeMinutes(), Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(said, QStringLiteral("Invalid longitude please insert a number between 0°-180°"));
+    EXPECT_EQ(CityStore(doc.store()).read(london)->longitude, 0);
+    EXPECT_EQ(CityStore(doc.store()).read(london)->latitude, 5175);
+    expectClocksTrue("escaping City Details");
+}
+
 }  // namespace
 }  // namespace tripora
