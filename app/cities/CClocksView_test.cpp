@@ -443,6 +443,17 @@ TEST_F(ClocksViewTest, AClockWhoseStoredCityIsGoneShowsNoCity) {
         EXPECT_FALSE(view->iconsShown(clock)) << clock;  // nothing to edit, no forecast to show
     }
     EXPECT_TRUE(view->iconsShown(1));
+    // A tap where clock 3's icons would be is a tap on the screen: no City Details, no
+    // forecast message, the input panel goes.
+    QStringList messages;
+    QObject::connect(view.get(), &CClocksView::messageShown, [&](const QString& text) { messages << text; });
+    for (const auto& [x, y] :
+         {std::pair{kClock3EditX, kClock3EditY}, std::pair{kClock3EditX, kClock3EditY + 22}}) {
+        InputPanel::instance().setShown(true);
+        view->tapAt(x, y);
+        EXPECT_FALSE(InputPanel::instance().isShown()) << y;
+    }
+    EXPECT_TRUE(messages.isEmpty());
     // Nothing is written back until a city is chosen.
     EXPECT_EQ(stored(0), static_cast<int32_t>(paris));
     EXPECT_EQ(stored(2), static_cast<int32_t>(sf));
