@@ -453,7 +453,10 @@ void CClocksView::message(const QString& text) {
 }
 
 void CClocksView::tapAt(int x, int y) {
-    const ClockTap tap = hitTestClocks(x, y);
+    ClockTap tap = hitTestClocks(x, y);
+    // Where a clock without a city has no icons, a tap lands on the screen itself.
+    const bool onIcon = tap.kind == ClockTap::EditCity || tap.kind == ClockTap::Forecast;
+    if (onIcon && !iconsShown(tap.clock)) tap.kind = ClockTap::Elsewhere;
     switch (tap.kind) {
         case ClockTap::EditCity: editCity(tap.clock); break;
         case ClockTap::Forecast: showForecast(tap.clock); break;

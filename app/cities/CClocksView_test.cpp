@@ -475,6 +475,17 @@ TEST_F(ClocksViewTest, AClockWhoseStoredCityIsGoneShowsNoCity) {
         EXPECT_FALSE(view->iconsShown(clock)) << clock;  // nothing to edit, no forecast to show
     }
     EXPECT_TRUE(view->iconsShown(1));
+    // A tap where clock 3's icons would be is a tap on the screen: no City Details, no
+    // forecast message, the input panel goes.
+    QStringList messages;
+    QObject::connect(view.get(), &CClocksView::messageShown, [&](const QString& text) { messages << text; });
+    for (const auto& [x, y] :
+         {std::pair{kClock3EditX, kClock3EditY}, std::pair{kClock3EditX, kClock3EditY + 22}}) {
+        InputPanel::instance().setShown(true);
+        view->tapAt(x, y);
+        EXPECT_FALSE(InputPanel::instance().isShown()) << y;
+    }
+    EXPECT_TRUE(messages.isEmpty());
     // Nothing is written back until a city is chosen.
     EXPECT_EQ(stored(0), static_cast<int32_t>(paris));
     EXPECT_EQ(stored(2), static_cast<int32_t>(sf));
@@ -624,6 +635,47 @@ TEST_F(ClocksViewTest, TheClocksTickBehindEditCitiesAndAreCurrentWhenItCloses) {
     EXPECT_TRUE(view->timerRunning());
     expectClocksTrue("closing Edit Cities");  // before the next tick
     view->onActivate(false);
+}
+
+
+TEST_F(ClocksViewTest, CityDetailsFromAClockTakesItsKeysAndKeepsThePosition) {
+    open();
+    const platform::RecordId london = idOf(u"London");
+    constexpr int kClock4EditX = 217 + 3, kClock4EditY = 153 + 3;
+    const auto retype = [](QLineEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    // A latitude minute field typed full, then Enter: saved.
+    tapIntoDetails(kClock4EditX, kClock4EditY, [&](CityDetailsDialog& d) {
+        retype(d.latitudeMinutes(), "45");
+        QTest::keyClick(d.latitudeMinutes(), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(CityStore(doc.store()).read(london)->latitude, 5175);
+    EXPECT_EQ(CityStore(doc.store()).read(london)->longitude, 0);
+    expectClocksTrue("saving London's latitude with Enter");
+    // 180 59 East: Enter brings the longitude message; Escape then leaves London as it was.
+    QString said;
+    tapIntoDetails(kClock4EditX, kClock4EditY, [&](CityDetailsDialog& d) {
+        retype(d.longitudeDegrees(), "180");
+        retype(d.longitudeMinutes(), "59");
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            said = box->text();
+            box->close();
+        });
+        QTest::keyClick(d.longitudeMinutes(), Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClick(d.longitudeMinutes(), Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(said, QStringLiteral("Invalid longitude please insert a number between 0°-180°"));
+    EXPECT_EQ(CityStore(doc.store()).read(london)->longitude, 0);
+    EXPECT_EQ(CityStore(doc.store()).read(london)->latitude, 5175);
+    expectClocksTrue("escaping City Details");
 }
 
 }  // namespace
