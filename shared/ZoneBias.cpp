@@ -82,10 +82,10 @@ std::optional<int32_t> zoneBiasAtInstant(const platform::TimeZoneService& zones,
     if (!bias) return std::nullopt;
     // Within a day or so of the new year the zone's own date can lie in the year before
     // or after UTC's: the rule is that of a year whose bias puts the instant into that
-    // very year, the later one when two do (a year's rule holds before its first change,
-    // a year's rule may not after its end).
-    const int64_t fromYearStart = utc - *SystemTime{now.year, 1, 0, 1}.toSeconds();
-    const int64_t toYearEnd = *SystemTime{static_cast<uint16_t>(now.year + 1), 1, 0, 1}.toSeconds() - utc;
+    // very year, the later one when two do (a year's rule holds up to its first change
+    // even before the year begins, but not always past the year's end).
+    const int64_t fromYearStart = utc - platform::daysFromCivil(now.year, 1, 1) * 86400;
+    const int64_t toYearEnd = platform::daysFromCivil(now.year + 1, 1, 1) * 86400 - utc;
     if (std::min(fromYearStart, toYearEnd) < 2 * 86400) {
         const auto ownYear = [&](int32_t b) { return SystemTime::fromSeconds(utc - int64_t{b} * 60).year; };
         for (int step = 1; step >= -1; --step) {

@@ -295,8 +295,11 @@ void CClocksView::tick() {
             continue;
         }
         const SystemTime t = m_biases.localTime(i, now);
-        // Clocks without seconds change once a minute, unless everything is redrawn.
-        if (!m_refresh && t.second != 0) continue;
+        // Clocks without seconds change once a minute, unless everything is redrawn: at
+        // their second 0, or at the first tick of a minute whose second 0 no tick saw.
+        const SystemTime& shown = m_clocks[i].shown;
+        const bool sameMinute = t.addSeconds(-t.second) == shown.addSeconds(-shown.second);
+        if (!m_refresh && t.second != 0 && sameMinute) continue;
         showClock(i, t);
     }
     m_refresh = false;

@@ -277,6 +277,15 @@ TEST_F(ClocksViewTest, CityClocksTurnOverOnTheirOwnSecondZero) {
     view->tick();  // 11:00:00
     EXPECT_EQ(view->shownTime(1).hour, 11);
     EXPECT_EQ(view->shownTime(1).minute, 0);
+    // A late timer that skips a minute's second 0 still turns the clocks over.
+    source->advance(59000);
+    view->tick();  // 11:00:59
+    EXPECT_EQ(view->shownTime(1).minute, 0);
+    source->advance(2000);
+    view->tick();  // 11:01:01
+    EXPECT_EQ(view->shownTime(0).second, 1);
+    EXPECT_EQ(view->shownTime(1).minute, 1);
+    EXPECT_EQ(*view->shownTime(4).toSeconds(), trueLocal(235));  // Tokyo
 }
 
 TEST_F(ClocksViewTest, ClocksGoByTheDevicesOwnClock) {

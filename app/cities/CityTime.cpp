@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/core/SettingsKey.h"
+#include "platform/time/Civil.h"
 #include "shared/ZoneBias.h"
 
 namespace tripora {
@@ -37,13 +38,17 @@ void ClockBiases::setZone(int slot, std::optional<uint16_t> zoneIndex) {
 }
 
 bool ClockBiases::tick() {
-    if (!m_refresh && SystemTime::fromSeconds(m_clock.utcSeconds()).second != 0) return false;
+    const int64_t utc = m_clock.utcSeconds();
+    if (!m_refresh && SystemTime::fromSeconds(utc).second != 0 && platform::floorDiv(utc, 60) == m_minute) {
+        return false;
+    }
     recompute();
     return true;
 }
 
 void ClockBiases::recompute() {
     const auto now = m_clock.now();
+    m_minute = platform::floorDiv(now.utc, 60);
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!m_zone[slot]) continue;
         if (const auto bias = zoneBiasNow(now, m_zones, *m_zone[slot])) m_bias[slot] = *bias;

@@ -47,7 +47,8 @@ public:
     bool stale() const { return m_refresh; }
 
     // One timer tick: recomputes when a city changed or when the device's UTC second
-    // is 0. True when it recomputed.
+    // is 0, or at the first tick of a minute whose second 0 no tick saw (a late timer).
+    // True when it recomputed.
     bool tick();
     // Recomputes every slot with ZoneBiasAt now. A slot whose zone cannot be read keeps
     // its bias. Then stores the home bias as the home offset and clears the flag.
@@ -67,6 +68,7 @@ private:
     std::array<std::optional<uint16_t>, kSlots> m_zone{};
     std::array<int32_t, kSlots> m_bias{};
     bool m_refresh = true;
+    int64_t m_minute = 0;  // the device's UTC minute of the last recomputation
 };
 
 // The total bias of a zone at the device's UTC instant, as the clocks compute it

@@ -88,6 +88,16 @@ TEST_F(CityTimeTest, BiasesAreRecomputedAtSecondZeroOrWhenACityChanged) {
     EXPECT_FALSE(biases.stale());
     EXPECT_EQ(biases.bias(2), -540);
     EXPECT_EQ(storedHomeBias(), 300);
+
+    // A tick that comes late and misses a minute's second 0 recomputes at once.
+    SettingsKey(kHomeBiasKey).writeNumber(kHomeBiasKey, 1);
+    source->set((kJan15Noon + 119) * 1000);
+    EXPECT_FALSE(biases.tick());
+    source->set((kJan15Noon + 121) * 1000);
+    EXPECT_TRUE(biases.tick());
+    EXPECT_EQ(storedHomeBias(), 300);
+    source->set((kJan15Noon + 122) * 1000);
+    EXPECT_FALSE(biases.tick());
 }
 
 TEST_F(CityTimeTest, MovingHomeToTokyoMovesTheDeviceAndKeepsTrueTimes) {
