@@ -20,6 +20,7 @@
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
+#include "app/core/HelpWindow.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -253,6 +254,14 @@ int runTripora(int argc, char** argv) {
                 QCoreApplication::processEvents();
                 const QString file = QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
                 frame.grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+            }
+            // And the help window (F1) at its contents.
+            frame.onCommand(kCmdHelp);
+            QCoreApplication::processEvents();
+            if (HelpWindow* help = frame.helpWindow()) {
+                const QString file = QDir(dir).filePath(QStringLiteral("help.png"));
+                help->grab().save(file);
                 std::cout << file.toStdString() << std::endl;
             }
             QCoreApplication::quit();

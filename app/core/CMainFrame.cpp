@@ -2,9 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +9,7 @@
 
 #include "app/core/CTriporaView.h"
 #include "app/core/CommandIds.h"
+#include "app/core/HelpWindow.h"
 #include "app/core/OptionsDialog.h"
 #include "app/core/SettingsKey.h"
 #include "app/resources/Text.h"
@@ -189,7 +187,7 @@ bool CMainFrame::onCommand(int commandId) {
             showAbout();
             return true;
         case kCmdHelp:
-            QDesktopServices::openUrl(helpUrl());
+            showHelp();
             return true;
         case kCmdNew:
             if (CTriporaView* v = activeView()) v->onNewEntry();
@@ -242,11 +240,13 @@ int64_t CMainFrame::handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t l
     return 0;
 }
 
-QUrl CMainFrame::helpUrl() {
-    QUrl url = QUrl::fromLocalFile(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tripora.htm")));
-    url.setFragment(QStringLiteral("Main_Contents"));
-    return url;
+void CMainFrame::showHelp() {
+    // The frame does not wait for the help: it is a window beside the frame.
+    if (!m_help) m_help = new HelpWindow(this);
+    m_help->showPage(HelpWindow::contentsUrl());
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QUrl>
 #include <array>
 #include <functional>
 
@@ -16,6 +15,7 @@ class QMenu;
 namespace tripora {
 
 class CTriporaView;
+class HelpWindow;
 class TabStrip;
 
 inline constexpr int kScreenWidth = 240;
@@ -53,8 +53,9 @@ public:
     // A window message from another process (the hand-over of a second start).
     int64_t handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t lparam);
 
-    // Where the program's help opens: "Tripora.htm" beside the program, at Main_Contents.
-    static QUrl helpUrl();
+    // The help window (Help, F1): made the first time help is asked for, then kept and
+    // brought back at the contents. Null before.
+    HelpWindow* helpWindow() const { return m_help; }
     // Told after the Options dialog closes with OK; the Today item reloads then.
     std::function<void()> onOptionsChanged;
 
@@ -72,6 +73,7 @@ private:
     void setBandsVisible(bool visible);
     void showOptions();
     void showAbout();
+    void showHelp();
 
     CTriporaDoc& m_doc;
     ViewFactory m_factory;
@@ -84,6 +86,7 @@ private:
     std::array<QList<QMenu*>, kTabCount> m_menus;
     std::array<std::array<QAction*, kTabCount>, kTabCount> m_tabActions{};
     int m_alarmFires = 0;
+    HelpWindow* m_help = nullptr;
 };
 
 }  // namespace tripora

@@ -8,14 +8,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <set>
 
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
+#include "app/core/HelpWindow.h"
 #include "app/core/OptionsDialog.h"
 #include "app/core/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
@@ -281,11 +285,91 @@ TEST_F(CMainFrameTest, ASecondStartBringsTheFrameToTheFront) {
     EXPECT_EQ(frame->alarmFireCount(), 1);
 }
 
-TEST(CMainFrame, HelpOpensTheMainContents) {
-    const QUrl url = CMainFrame::helpUrl();
-    EXPECT_TRUE(url.isLocalFile());
-    EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Tripora.htm")));
-    EXPECT_EQ(url.fragment(), QStringLiteral("Main_Contents"));
+// Clicks the first link whose text is `text` in the help window's browser.
+void clickLink(QTextBrowser* browser, const QString& text) {
+    const QTextCursor found = browser->document()->find(text);
+    ASSERT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor inside(found);
+    inside.setPosition(found.selectionStart() + 1);
+    const QPoint at = browser->cursorRect(inside).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The text of the line at the top of the help browser's view.
+QString topLine(QTextBrowser* browser) { return browser->cursorForPosition(QPoint(4, 2)).block().text(); }
+
+// Whether the heading `text` is at the top of the view, or in view with the page
+// scrolled to its end (a topic near the end cannot come further up).
+bool headingInView(QTextBrowser* browser, const QString& text) {
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() != text || block.blockFormat().headingLevel() == 0) continue;
+        const int top = browser->cursorRect(QTextCursor(block)).top();
+        const QScrollBar* scroll = browser->verticalScrollBar();
+        const bool atEnd = scroll->value() == scroll->maximum();
+        return top >= 0 && top < browser->viewport()->height() && (atEnd || topLine(browser) == text);
+    }
+    return false;
+}
+
+TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
+    open();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_EQ(frame->helpWindow(), nullptr);
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    HelpWindow* help = frame->helpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Tripora Help"));
+    QTextBrowser* browser = help->browser();
+    // The shipped page, read from beside the program, at its contents.
+    EXPECT_TRUE(browser->source().path().endsWith(QStringLiteral("/Tripora.htm")));
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Typing and pasting numbers")));
+    QScrollBar* scroll = browser->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);  // the page is longer than the window
+    // A topic of the contents is followed within the page: its heading comes to the top.
+    const struct {
+        const char* link;
+        const char* anchor;
+        const char* heading;
+    } topics[] = {
+        {"This help", "Help", "This help"},
+        {"Typing and pasting numbers", "Numbers", "Typing and pasting numbers"},
+        {"Map", "Map", "Map"},
+    };
+    for (const auto& t : topics) {
+        help->showPage(HelpWindow::contentsUrl());
+        clickLink(browser, QString::fromUtf8(t.link));
+        EXPECT_EQ(browser->source().fragment().toStdString(), t.anchor);
+        EXPECT_GT(scroll->value(), 0) << t.link;
+        EXPECT_TRUE(headingInView(browser, QString::fromUtf8(t.heading))) << t.link;
+    }
+    // Back returns to the contents.
+    EXPECT_TRUE(browser->isBackwardAvailable());
+    browser->backward();
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+    // Help again: the same window, back at the contents.
+    clickLink(browser, QStringLiteral("Options"));
+    EXPECT_TRUE(headingInView(browser, QStringLiteral("Options")));
+    EXPECT_TRUE(frame->onCommand(kCmdHelp));
+    EXPECT_EQ(frame->helpWindow(), help);
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
+    EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+}
+
+TEST(HelpWindow, AMissingHelpPageSaysWhereItWasLookedFor) {
+    HelpWindow help;
+    help.showPage(QUrl::fromLocalFile(QStringLiteral("/nonexistent/Tripora.htm")));
+    const QString shown = help.browser()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cannot be found"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QCoreApplication::applicationDirPath())) << shown.toStdString();
+    // Beside the program as built.
+    EXPECT_EQ(HelpWindow::helpFile(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/Tripora.htm"));
 }
 
 }  // namespace
