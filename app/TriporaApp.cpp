@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <strings.h>
 #include <thread>
 
 #include "app/TabViews.h"
@@ -21,6 +21,7 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
+#include "app/widgets/AppIcon.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -51,8 +52,10 @@ void handOver(platform::WindowBus& bus, const std::string& ownPath, const std::s
     for (const auto& w : bus.topLevelWindows()) {
         if (strcasecmp(w.modulePath.c_str(), ownPath.c_str()) != 0) continue;
         bus.post(w.id, kMsgActivate, 0, 0);
-        if (commandLine == "AppRunAtTime") bus.post(w.id, kMsgAlarmLaunch, 0, 0);
-        else if (commandLine == "AppRunAfterSync") bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
+        if (commandLine == "AppRunAtTime")
+            bus.post(w.id, kMsgAlarmLaunch, 0, 0);
+        else if (commandLine == "AppRunAfterSync")
+            bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
     }
     const int previous = getpriority(PRIO_PROCESS, 0);
     setpriority(PRIO_PROCESS, 0, 19);
@@ -145,7 +148,14 @@ int runTripora(int argc, char** argv) {
             std::cerr << "tripora: " << options.error << "\n" << kUsage;
             return 2;
         }
-        std::cout << (options.help ? kUsage : "Tripora 4.0.1\n");
+        if (options.version) {
+            std::cout << "Tripora 4.0.1\n";
+            return 0;
+        }
+        const QString page = HelpWindow::helpFile();
+        std::cout << kUsage
+                  << "help page (F1): " << (page.isEmpty() ? std::string("not found") : page.toStdString())
+                  << "\n";
         return 0;
     }
     // The whole screen, bitmaps included, is drawn at the zoom.
@@ -153,12 +163,15 @@ int runTripora(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tripora"));
+    // The installed desktop entry (tripora.desktop) that the windows belong to.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tripora"));
 
     if (!options.deviceDir.empty()) platform::setDeviceDirectory(options.deviceDir);
     const auto deviceDir = platform::deviceDirectory();
     std::string reason;
     if (!platform::ensureWritableDirectory(deviceDir, &reason)) {
-        return fail(QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
+        return fail(
+            QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
     }
 
     // The lock is named from the program's own full path, so a copy of the program
@@ -175,7 +188,8 @@ int runTripora(int argc, char** argv) {
     std::string error;
     auto store = platform::ObjectStore::device(&error);
     if (!store || !platform::RegistryHive::device(&error)) {
-        return fail(QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
+        return fail(
+            QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
     }
     CTriporaDoc doc(store);
     doc.onNewDocument();
@@ -191,21 +205,23 @@ int runTripora(int argc, char** argv) {
         // The handler runs on the bus's thread: it reaches the frame only while the frame
         // is there, on the frame's own thread.
         QPointer<CMainFrame> target(&frame);
-        published = bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
-                                 [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
-                                     int64_t result = 0;
-                                     auto handle = [&] {
-                                         if (target) result = target->handleWindowMessage(msg, wparam, lparam);
-                                     };
-                                     if (QThread::currentThread() == qApp->thread()) {
-                                         handle();
-                                     } else {
-                                         QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
-                                     }
-                                     return result;
-                                 });
+        published =
+            bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
+                         [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
+                             int64_t result = 0;
+                             auto handle = [&] {
+                                 if (target) result = target->handleWindowMessage(msg, wparam, lparam);
+                             };
+                             if (QThread::currentThread() == qApp->thread()) {
+                                 handle();
+                             } else {
+                                 QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
+                             }
+                             return result;
+                         });
         // Other processes stop reaching the frame before it goes.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [bus, published] { bus->unpublish(published); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                         [bus, published] { bus->unpublish(published); });
     }
     if (!options.screenshotDir.empty()) {
         // Nobody is there to answer questions (the home city on a first start): each
@@ -225,6 +241,8 @@ int runTripora(int argc, char** argv) {
     }
     frame.restoreTab();
     frame.show();
+    // The window's icon, drawn once the frame is up.
+    QTimer::singleShot(0, &frame, [] { QApplication::setWindowIcon(appIcon()); });
     // The alarm's message window is a top-level window of the program like the frame.
     QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
         if (!bus) return;
@@ -247,12 +265,13 @@ int runTripora(int argc, char** argv) {
     if (!options.screenshotDir.empty()) {
         QTimer::singleShot(0, &frame, [&frame, dir = QString::fromStdString(options.screenshotDir)] {
             QDir().mkpath(dir);
-            static const char* const kNames[] = {"clocks", "map", "currency", "measurements", "dialing", "clothing",
-                                                 "packing"};
+            static const char* const kNames[] = {"clocks",  "map",      "currency", "measurements",
+                                                 "dialing", "clothing", "packing"};
             for (int tab = 0; tab < kTabCount; ++tab) {
                 frame.selectTab(tab);
                 QCoreApplication::processEvents();
-                const QString file = QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
+                const QString file =
+                    QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
                 frame.grab().save(file);
                 std::cout << file.toStdString() << std::endl;
             }
