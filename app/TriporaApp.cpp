@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <strings.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <strings.h>
 #include <thread>
 
 #include "app/TabViews.h"
@@ -52,10 +52,8 @@ void handOver(platform::WindowBus& bus, const std::string& ownPath, const std::s
     for (const auto& w : bus.topLevelWindows()) {
         if (strcasecmp(w.modulePath.c_str(), ownPath.c_str()) != 0) continue;
         bus.post(w.id, kMsgActivate, 0, 0);
-        if (commandLine == "AppRunAtTime")
-            bus.post(w.id, kMsgAlarmLaunch, 0, 0);
-        else if (commandLine == "AppRunAfterSync")
-            bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
+        if (commandLine == "AppRunAtTime") bus.post(w.id, kMsgAlarmLaunch, 0, 0);
+        else if (commandLine == "AppRunAfterSync") bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
     }
     const int previous = getpriority(PRIO_PROCESS, 0);
     setpriority(PRIO_PROCESS, 0, 19);
@@ -153,8 +151,7 @@ int runTripora(int argc, char** argv) {
             return 0;
         }
         const QString page = HelpWindow::helpFile();
-        std::cout << kUsage
-                  << "help page (F1): " << (page.isEmpty() ? std::string("not found") : page.toStdString())
+        std::cout << kUsage << "help page (F1): " << (page.isEmpty() ? std::string("not found") : page.toStdString())
                   << "\n";
         return 0;
     }
@@ -170,8 +167,7 @@ int runTripora(int argc, char** argv) {
     const auto deviceDir = platform::deviceDirectory();
     std::string reason;
     if (!platform::ensureWritableDirectory(deviceDir, &reason)) {
-        return fail(
-            QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
+        return fail(QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
     }
 
     // The lock is named from the program's own full path, so a copy of the program
@@ -188,8 +184,7 @@ int runTripora(int argc, char** argv) {
     std::string error;
     auto store = platform::ObjectStore::device(&error);
     if (!store || !platform::RegistryHive::device(&error)) {
-        return fail(
-            QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
+        return fail(QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
     }
     CTriporaDoc doc(store);
     doc.onNewDocument();
@@ -205,23 +200,21 @@ int runTripora(int argc, char** argv) {
         // The handler runs on the bus's thread: it reaches the frame only while the frame
         // is there, on the frame's own thread.
         QPointer<CMainFrame> target(&frame);
-        published =
-            bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
-                         [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
-                             int64_t result = 0;
-                             auto handle = [&] {
-                                 if (target) result = target->handleWindowMessage(msg, wparam, lparam);
-                             };
-                             if (QThread::currentThread() == qApp->thread()) {
-                                 handle();
-                             } else {
-                                 QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
-                             }
-                             return result;
-                         });
+        published = bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
+                                 [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
+                                     int64_t result = 0;
+                                     auto handle = [&] {
+                                         if (target) result = target->handleWindowMessage(msg, wparam, lparam);
+                                     };
+                                     if (QThread::currentThread() == qApp->thread()) {
+                                         handle();
+                                     } else {
+                                         QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
+                                     }
+                                     return result;
+                                 });
         // Other processes stop reaching the frame before it goes.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                         [bus, published] { bus->unpublish(published); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [bus, published] { bus->unpublish(published); });
     }
     if (!options.screenshotDir.empty()) {
         // Nobody is there to answer questions (the home city on a first start): each
@@ -265,13 +258,12 @@ int runTripora(int argc, char** argv) {
     if (!options.screenshotDir.empty()) {
         QTimer::singleShot(0, &frame, [&frame, dir = QString::fromStdString(options.screenshotDir)] {
             QDir().mkpath(dir);
-            static const char* const kNames[] = {"clocks",  "map",      "currency", "measurements",
-                                                 "dialing", "clothing", "packing"};
+            static const char* const kNames[] = {"clocks", "map", "currency", "measurements", "dialing", "clothing",
+                                                 "packing"};
             for (int tab = 0; tab < kTabCount; ++tab) {
                 frame.selectTab(tab);
                 QCoreApplication::processEvents();
-                const QString file =
-                    QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
+                const QString file = QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
                 frame.grab().save(file);
                 std::cout << file.toStdString() << std::endl;
             }
