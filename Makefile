@@ -5,8 +5,13 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= 2
+# `make install` puts the programs into $(PREFIX)/bin, the help page into
+# $(PREFIX)/share/tripora, the desktop entry and icon into share/applications and
+# share/icons/hicolor; DESTDIR stages the whole tree below another root.
+PREFIX ?= $(HOME)/.local
+DESTDIR ?=
 
-.PHONY: all deps configure build test bench fuzz run clean
+.PHONY: all deps configure build test bench fuzz run install clean
 
 all: build
 
@@ -38,6 +43,10 @@ bench: build
 
 run: build
 	@scripts/run-tripora $(BUILD_DIR)
+
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tripora tripora-device tripora_icons
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

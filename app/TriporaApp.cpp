@@ -22,6 +22,7 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
+#include "app/widgets/AppIcon.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -142,7 +143,13 @@ int runTripora(int argc, char** argv) {
             std::cerr << "tripora: " << options.error << "\n" << kUsage;
             return 2;
         }
-        std::cout << (options.help ? kUsage : "Tripora 4.0.1\n");
+        if (options.version) {
+            std::cout << "Tripora 4.0.1\n";
+            return 0;
+        }
+        const QString page = HelpWindow::helpFile();
+        std::cout << kUsage << "help page (F1): " << (page.isEmpty() ? std::string("not found") : page.toStdString())
+                  << "\n";
         return 0;
     }
     // The whole screen, bitmaps included, is drawn at the zoom.
@@ -150,6 +157,8 @@ int runTripora(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tripora"));
+    // The installed desktop entry (tripora.desktop) that the windows belong to.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tripora"));
 
     if (!options.deviceDir.empty()) platform::setDeviceDirectory(options.deviceDir);
     const auto deviceDir = platform::deviceDirectory();
@@ -227,6 +236,8 @@ int runTripora(int argc, char** argv) {
     }
     frame.restoreTab();
     frame.show();
+    // The window's icon, drawn once the frame is up.
+    QTimer::singleShot(0, &frame, [] { QApplication::setWindowIcon(appIcon()); });
     // The alarm's message window is a top-level window of the program like the frame.
     QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
         if (!bus) return;

@@ -10,22 +10,21 @@
 #include "app/core/CTriporaView.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
-#include "app/core/OptionsDialog.h"
-#include "app/core/SettingsKey.h"
-#include "app/resources/Text.h"
 #include "app/widgets/EditCommands.h"
 #include "app/widgets/InputPanel.h"
-#include "app/widgets/QtText.h"
+#include "app/core/OptionsDialog.h"
+#include "app/core/SettingsKey.h"
 #include "app/widgets/TabStrip.h"
+#include "app/widgets/QtText.h"
+#include "app/resources/Text.h"
 #include "shared/Messages.h"
 
 namespace tripora {
 
 namespace {
 
-const char* const kTabLabels[kTabCount] = {
-    "Clocks",         "Map",         "Currency Converter", "Measurements Converter", "Dialing Prefixes",
-    "Clothing Sizes", "Packing List"};
+const char* const kTabLabels[kTabCount] = {"Clocks", "Map", "Currency Converter", "Measurements Converter",
+                                           "Dialing Prefixes", "Clothing Sizes", "Packing List"};
 constexpr int kActionKey = Qt::Key_F23;  // the handheld's hardware action key
 
 struct Entry {
@@ -47,29 +46,26 @@ CMainFrame::CMainFrame(CTriporaDoc& doc, ViewFactory factory) : m_doc(doc), m_fa
     m_tabStrip->setSelection(stored);
     buildMenus();
     setFixedSize(kScreenWidth, kScreenHeight);
-    connect(&InputPanel::instance(), &InputPanel::settingsChanged, this,
-            [this](bool shown) { setBandsVisible(!shown); });
+    connect(&InputPanel::instance(), &InputPanel::settingsChanged, this, [this](bool shown) {
+        setBandsVisible(!shown);
+    });
     qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
 
 void CMainFrame::buildMenus() {
-    const Entry edit[] = {{"Undo", kCmdEditUndo},     {"Cut", kCmdEditCut},
-                          {"Copy", kCmdEditCopy},     {"Paste", kCmdEditPaste},
-                          {"Delete", kCmdEditDelete}, {"Select All", kCmdEditSelectAll}};
+    const Entry edit[] = {{"Undo", kCmdEditUndo}, {"Cut", kCmdEditCut},       {"Copy", kCmdEditCopy},
+                          {"Paste", kCmdEditPaste}, {"Delete", kCmdEditDelete}, {"Select All", kCmdEditSelectAll}};
     const std::vector<Entry> tools[kTabCount] = {
-        {{"Alarm Settings...", kCmdAlarmSettings},
-         {"Edit Cities...", kCmdEditCitiesClocks},
+        {{"Alarm Settings...", kCmdAlarmSettings}, {"Edit Cities...", kCmdEditCitiesClocks},
          {"Get Updated Forecast...", kCmdGetUpdate}},
         {{"Get Updated Forecast...", kCmdGetUpdate}, {"Edit Cities...", kCmdEditCitiesMap}},
         {{"Get Updated Rates...", kCmdGetUpdate}, {"Edit Currencies...", kCmdEditCurrencies}},
         {},
         {},
         {},
-        {{"Show All", kCmdShowAll},
-         {"Show Checked", kCmdShowChecked},
-         {"Show Unchecked", kCmdShowUnchecked},
+        {{"Show All", kCmdShowAll}, {"Show Checked", kCmdShowChecked}, {"Show Unchecked", kCmdShowUnchecked},
          {"Uncheck All", kCmdUncheckAll}},
     };
     const bool hasEdit[kTabCount] = {false, false, true, true, true, false, false};
@@ -180,20 +176,13 @@ bool CMainFrame::onCommand(int commandId) {
         }
     }
     switch (commandId) {
-        case kCmdOptions:
-            showOptions();
-            return true;
-        case kCmdAbout:
-            showAbout();
-            return true;
-        case kCmdHelp:
-            showHelp();
-            return true;
+        case kCmdOptions: showOptions(); return true;
+        case kCmdAbout: showAbout(); return true;
+        case kCmdHelp: showHelp(); return true;
         case kCmdNew:
             if (CTriporaView* v = activeView()) v->onNewEntry();
             return true;
-        default:
-            break;
+        default: break;
     }
     // The view that shows routes its commands first, the Edit entries among them; what
     // it leaves, the frame applies to the focused field (a numeric field by its rules).
@@ -220,10 +209,9 @@ void CMainFrame::fireAlarm(int, int) {
     ++m_alarmFires;
     std::u16string message;
     SettingsKey(u"Software\\Norvane\\Tripora\\Clocks\\Alarm").readText(u"Alarm_Message", &message, 101, u"");
-    auto* box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Tripora"),
-                        message.empty() ? QStringLiteral("Alarm") : QString::fromStdU16String(message),
-                        QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tripora"),
+                                message.empty() ? QStringLiteral("Alarm") : QString::fromStdU16String(message),
+                                QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     emit alarmShown(box);
@@ -254,8 +242,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (widget && widget->window() == this &&
-            (key == Qt::Key_Return || key == Qt::Key_Enter || key == kActionKey)) {
+        if (widget && widget->window() == this && (key == Qt::Key_Return || key == Qt::Key_Enter || key == kActionKey)) {
             return true;
         }
     }

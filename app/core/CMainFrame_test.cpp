@@ -298,6 +298,19 @@ void clickLink(QTextBrowser* browser, const QString& text) {
 // The text of the line at the top of the help browser's view.
 QString topLine(QTextBrowser* browser) { return browser->cursorForPosition(QPoint(4, 2)).block().text(); }
 
+// Whether the heading `text` is at the top of the view, or in view with the page
+// scrolled to its end (a topic near the end cannot come further up).
+bool headingInView(QTextBrowser* browser, const QString& text) {
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() != text || block.blockFormat().headingLevel() == 0) continue;
+        const int top = browser->cursorRect(QTextCursor(block)).top();
+        const QScrollBar* scroll = browser->verticalScrollBar();
+        const bool atEnd = scroll->value() == scroll->maximum();
+        return top >= 0 && top < browser->viewport()->height() && (atEnd || topLine(browser) == text);
+    }
+    return false;
+}
+
 TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
     open();
     frame->activateWindow();
@@ -332,7 +345,7 @@ TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
         clickLink(browser, QString::fromUtf8(t.link));
         EXPECT_EQ(browser->source().fragment().toStdString(), t.anchor);
         EXPECT_GT(scroll->value(), 0) << t.link;
-        EXPECT_EQ(topLine(browser).toStdString(), t.heading);
+        EXPECT_TRUE(headingInView(browser, QString::fromUtf8(t.heading))) << t.link;
     }
     // Back returns to the contents.
     EXPECT_TRUE(browser->isBackwardAvailable());
@@ -341,7 +354,7 @@ TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
     EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
     // Help again: the same window, back at the contents.
     clickLink(browser, QStringLiteral("Options"));
-    EXPECT_EQ(topLine(browser), QStringLiteral("Options"));
+    EXPECT_TRUE(headingInView(browser, QStringLiteral("Options")));
     EXPECT_TRUE(frame->onCommand(kCmdHelp));
     EXPECT_EQ(frame->helpWindow(), help);
     EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));

@@ -20,8 +20,15 @@ constexpr char kContentsAnchor[] = "Main_Contents";
 #define TRIPORA_HELP_FROM_BINDIR "../share/tripora"
 #endif
 
+// The folder of the running program, also before the application object exists.
+QString programFolder() {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (!program.isEmpty()) return QFileInfo(program).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
 QStringList helpCandidates() {
-    const QDir programs(QCoreApplication::applicationDirPath());
+    const QDir programs(programFolder());
     return {programs.filePath(QString::fromLatin1(kHelpFileName)),
             QDir::cleanPath(programs.filePath(QStringLiteral(TRIPORA_HELP_FROM_BINDIR "/") +
                                               QString::fromLatin1(kHelpFileName)))};

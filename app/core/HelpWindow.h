@@ -24,7 +24,7 @@ public:
 
     // Where the help page is: beside the program (as built), else in the program's data
     // folder of an installed program (relative to its folder of programs). Empty when
-    // neither holds it.
+    // neither holds it. Needs no application object.
     static QString helpFile();
     // The help page at its contents: helpFile()#Main_Contents.
     static QUrl contentsUrl();

@@ -1,0 +1,107 @@
+// `make install` into temporary folders: the tree a desktop expects, a desktop entry that
+// desktop-file-validate accepts, and an installed program that finds its own help page.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/testing/TestSupport.h"
+
+namespace tripora {
+namespace {
+
+namespace fs = std::filesystem;
+using tripora::testing::runProcess;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Width and height from a PNG file's header chunk; {0, 0} when it is no PNG.
+std::pair<int, int> pngSize(const fs::path& path) {
+    const std::string bytes = readFile(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    const auto be32 = [&](size_t at) {
+        int v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+bool isExecutableFile(const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
+    const tripora::testing::TempDir tmp;
+    const fs::path home = tmp.path() / "home";
+    const fs::path stage = tmp.path() / "stage";
+    const fs::path opt = tmp.path() / "opt" / "tripora";
+    const struct {
+        std::vector<std::string> vars;  // given to make
+        fs::path prefix;                // what the installed files name
+        fs::path root;                  // where the tree lands
+    } cases[] = {
+        // The default prefix, ~/.local, staged below DESTDIR.
+        {{"HOME=" + home.string(), "DESTDIR=" + stage.string()},
+         home / ".local",
+         stage / (home / ".local").relative_path()},
+        // A prefix of one's own, installed in place.
+        {{"PREFIX=" + opt.string()}, opt, opt},
+    };
+    const std::string build = tripora::testing::builtProgram("").string();
+    for (const auto& c : cases) {
+        std::vector<std::string> make = {"/usr/bin/make", "--no-print-directory", "-C", TRIPORA_SOURCE_DIR,
+                                         "install",       "BUILD_DIR=" + build};
+        make.insert(make.end(), c.vars.begin(), c.vars.end());
+        const auto installed = runProcess(make);
+        ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+        const fs::path& root = c.root;
+        SCOPED_TRACE(root.string());
+
+        EXPECT_TRUE(isExecutableFile(root / "bin/tripora"));
+        EXPECT_TRUE(isExecutableFile(root / "bin/tripora-device"));
+        EXPECT_EQ(readFile(root / "share/tripora/Tripora.htm"),
+                  readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/help/Tripora.htm"));
+        for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+            EXPECT_EQ(pngSize(root / "share/icons/hicolor" / folder / "apps/tripora.png"),
+                      std::make_pair(size, size))
+                << folder;
+        }
+
+        // The desktop entry names the installed program (without DESTDIR) and the icon.
+        const fs::path entry = root / "share/applications/tripora.desktop";
+        const std::string text = readFile(entry);
+        EXPECT_NE(text.find("\nExec=\"" + (c.prefix / "bin/tripora").string() + "\"\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\nIcon=tripora\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nName=Tripora\n"), std::string::npos) << text;
+        const auto valid = runProcess({"/usr/bin/desktop-file-validate", entry.string()});
+        EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+        EXPECT_EQ(valid.out + valid.err, "");
+
+        // The installed program finds the help page where it was installed.
+        const auto usage =
+            runProcess({(root / "bin/tripora").string(), "--help"}, {"QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(usage.exitCode, 0);
+        EXPECT_NE(usage.out.find("help page (F1): " + (root / "share/tripora/Tripora.htm").string() + "\n"),
+                  std::string::npos)
+            << usage.out;
+        const auto tool = runProcess({(root / "bin/tripora-device").string(), "--help"});
+        EXPECT_NE(tool.out.find("usage: tripora-device"), std::string::npos) << tool.out << tool.err;
+    }
+}
+
+}  // namespace
+}  // namespace tripora

@@ -1,0 +1,20 @@
+// The program's icon: a globe with a clock's hands on a blue tile. Drawn, so it is sharp
+// at every size; the desktop's icon theme gets it as pictures of the usual sizes and the
+// frame uses it as its window icon.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace tripora {
+
+// The icon as a square picture `size` pixels wide, on a transparent background.
+QImage appIconImage(int size);
+
+// The icon at the sizes desktops ask for (16 to 256 pixels).
+QIcon appIcon();
+
+// The sizes installed into the icon theme's folders ("48x48/apps" ...).
+inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+}  // namespace tripora
