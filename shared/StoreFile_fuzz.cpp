@@ -149,6 +149,13 @@ void walk(const std::shared_ptr<ObjectStore>& store, const DatabaseInfo& info, c
 
 }  // namespace
 
+// Files on a memory file system where there is one: syncing them to a disk would make
+// each input take tens of milliseconds.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Base base;
     static tripora::testing::TempDir work;
@@ -161,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
         for (int changes = 0; !in.empty() && changes < 16; ++changes) {
             switch (in.byte() % 6) {
                 case 0: {
@@ -201,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
             }
         }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     if (!overwrites.empty()) {

@@ -493,13 +493,16 @@ RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_
         m_current = kNoRecord;
         return rc == SQLITE_DONE ? kNoRecord : fail(rc);
     }
+    // A row must be stored as this code stores it: walks rely on the key columns of
+    // missing sort properties being empty, or they would visit rows again and again.
     const int64_t rowId = q.columnInt(0);
-    for (int column = 1; column <= 3; ++column) {
-        if (sqlite3_column_type(q.get(), column) != SQLITE_BLOB || rowId < 1 || rowId > kLastRecordId) {
-            m_current = kNoRecord;
-            return fail(m_store->file().string() + " is damaged: record " + std::to_string(q.columnInt(0)) +
-                        " is not stored as records are");
-        }
+    bool sound = rowId >= 1 && rowId <= kLastRecordId;
+    for (int column = 1; column <= 3; ++column) sound = sound && sqlite3_column_type(q.get(), column) == SQLITE_BLOB;
+    for (size_t unused = m_sorts.size(); unused < 2; ++unused) sound = sound && q.columnBytes(1 + int(unused)) == 0;
+    if (!sound) {
+        m_current = kNoRecord;
+        return fail(m_store->file().string() + " is damaged: record " + std::to_string(rowId) +
+                    " is not stored as records are");
     }
     m_current = static_cast<RecordId>(q.columnInt(0));
     m_positioned = true;

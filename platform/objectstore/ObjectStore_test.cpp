@@ -452,5 +452,32 @@ TEST(ObjectStoreFile, DamagedRecordsAreErrorsNotTheEnd) {
     EXPECT_FALSE(db.error().empty());
 }
 
+TEST(ObjectStoreFile, AKeyWhereNoSortPropertyIsIsDamageNotAnEndlessWalk) {
+    tripora::testing::TempDir dir;
+    const auto file = dir.path() / "objectstore.db";
+    {
+        auto store = ObjectStore::open(file, nullptr);
+        ASSERT_TRUE(store->create(u"TpCurrency", 12002, {{PropKind::String, 101, 0}}));
+        Database db;
+        ASSERT_TRUE(db.open(store, u"TpCurrency"));
+        for (const char16_t* symbol : {u"USD", u"EUR"}) {
+            Record r;
+            r.set(101, std::u16string(symbol));
+            ASSERT_NE(db.write(r, WriteMode::Add), kNoRecord);
+        }
+    }
+    // The first record gets a key for a second sort property the database does not have:
+    // a walk in record order would go back to the second record after it, for ever.
+    tamper(file, "UPDATE os_records SET k2 = x'650001ffffff' WHERE id = 1");
+    auto store = ObjectStore::open(file, nullptr, ObjectStore::OnDamage::Report);
+    ASSERT_TRUE(store);
+    Database db;
+    ASSERT_TRUE(db.open(store, u"TpCurrency"));
+    int steps = 0;
+    for (RecordId id = db.seekToIndex(0); id != kNoRecord && steps < 10; id = db.seekNext()) ++steps;
+    EXPECT_LT(steps, 2);
+    EXPECT_NE(db.error().find("record 1"), std::string::npos) << db.error();
+}
+
 }  // namespace
 }  // namespace tripora::platform
