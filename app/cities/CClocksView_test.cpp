@@ -46,20 +46,7 @@ int64_t trueOffset(uint16_t zoneIndex, int64_t utc) {
         ADD_FAILURE() << "no zone for index " << zoneIndex;
         return 0;
     }
-    const char* before = std::getenv("TZ");
-    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-    setenv("TZ", (":" + *zone).c_str(), 1);
-    tzset();
-    const time_t t = static_cast<time_t>(utc);
-    tm local{};
-    localtime_r(&t, &local);
-    if (saved) {
-        setenv("TZ", saved->c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
-    return local.tm_gmtoff;
+    return -int64_t{tripora::testing::SystemTzOffsets(*zone).biasAt(utc)} * 60;
 }
 
 int32_t stored(int clock) {
