@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 #include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
@@ -62,27 +64,28 @@ void handOver(platform::WindowBus& bus, const std::string& ownPath, const std::s
     setpriority(PRIO_PROCESS, 0, previous);  // may be refused to an unprivileged process; it ends anyway
 }
 
-// Ends the program right after the frame has painted for the first time, when asked.
-class PaintWatch final : public QObject {
+// Runs what can wait until the frame has painted for the first time, right after that
+// frame: the user sees the program before the extras are made.
+class AfterFirstPaint final : public QObject {
 public:
-    PaintWatch(QWidget* frame, bool active) : m_active(active) {
-        if (active) frame->installEventFilter(this);
-    }
+    explicit AfterFirstPaint(QWidget* frame) { frame->installEventFilter(this); }
+    void add(std::function<void()> action) { m_actions.push_back(std::move(action)); }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (m_active && event->type() == QEvent::Paint) {
-            m_active = false;
-            // Once the whole frame is painted: work the program leaves until after its
-            // first frame (the city lists) is not counted.
-            QTimer::singleShot(0, [] {
-                reportFirstPaint();
-                QCoreApplication::quit();
+        if (!m_painted && event->type() == QEvent::Paint) {
+            m_painted = true;
+            watched->removeEventFilter(this);
+            // Queued, so that it runs once the whole frame, children too, is painted.
+            QTimer::singleShot(0, this, [this] {
+                const auto actions = std::move(m_actions);
+                for (const auto& action : actions) action();
             });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool m_active;
+    bool m_painted = false;
+    std::vector<std::function<void()>> m_actions;
 };
 
 int fail(const QString& message) {
@@ -235,9 +238,17 @@ int runTripora(int argc, char** argv) {
         answer->start(100);
     }
     frame.restoreTab();
+    AfterFirstPaint afterFirstPaint(&frame);
+    if (options.exitAfterFirstPaint) {
+        // For the start-up benchmark: what comes after the first frame is not counted.
+        afterFirstPaint.add([] {
+            reportFirstPaint();
+            QCoreApplication::quit();
+        });
+    }
+    // The window's icon is drawn at all its sizes, which can wait for the first frame.
+    afterFirstPaint.add([] { QApplication::setWindowIcon(appIcon()); });
     frame.show();
-    // The window's icon, drawn once the frame is up.
-    QTimer::singleShot(0, &frame, [] { QApplication::setWindowIcon(appIcon()); });
     // The alarm's message window is a top-level window of the program like the frame.
     QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
         if (!bus) return;
@@ -246,7 +257,6 @@ int runTripora(int argc, char** argv) {
         QObject::connect(box, &QObject::destroyed, [bus, id] { bus->unpublish(id); });
     });
     if (options.commandLine == "AppRunAtTime") frame.fireAlarm(0, 0);
-    PaintWatch firstPaint(&frame, options.exitAfterFirstPaint);
     if (options.visitAllTabs) {
         QTimer::singleShot(0, &frame, [&frame] {
             for (int tab = 0; tab < kTabCount; ++tab) {

@@ -91,7 +91,11 @@ void CClocksView::onInitialUpdate() {
     if (m_loaded) return;
     m_loaded = true;
     loadCities();
-    startFilling();
+    // The lists' filling reads every city from the store the first frame also reads:
+    // it starts after that frame, or at once when the view is not on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (m_painted || !isVisible()) startFilling();
+    });
     tick();
 }
 
@@ -132,6 +136,7 @@ void CClocksView::loadCities() {
 }
 
 void CClocksView::startFilling() {
+    if (m_filler.joinable()) return;
     // The lists are filled on a thread of their own; its entries reach the lists on the
     // interface thread, in batches.
     auto store = document().store();
@@ -493,7 +498,10 @@ void CClocksView::paintEvent(QPaintEvent*) {
     }
     if (!m_painted) {
         m_painted = true;
-        QTimer::singleShot(0, this, &CClocksView::takeFilledEntries);
+        QTimer::singleShot(0, this, [this] {
+            if (m_loaded) startFilling();
+            takeFilledEntries();
+        });
     }
     QPainter g(this);
     drawClocksBackground(g, width(), height());
