@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -269,6 +270,20 @@ TEST_F(DeviceToolTest, ADamagedStoreIsReportedByReadersAndMovedAsideOnlyByWriter
               "rates updated 0\nlines for unknown currencies 0\nlines with a rate that is not a number 0\n");
     EXPECT_EQ(copiesMovedAside(device.path()), 1);
     EXPECT_EQ(tool({"db", "list"}).exitCode, 0);
+}
+
+TEST_F(DeviceToolTest, ADumpThatMeetsADamagedRecordSaysItIsIncomplete) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    // The 32nd currency in symbol order can no longer be decoded.
+    tamper(device.path() / "objectstore.db",
+           "UPDATE os_records SET props = x'6500010900' WHERE id = (SELECT r.id FROM os_records r JOIN "
+           "os_databases d ON r.db = d.id WHERE d.name = 'TpCurrency' ORDER BY r.k1 LIMIT 1 OFFSET 31)");
+    const auto r = tool({"db", "dump", "TpCurrency"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("cannot read all of TpCurrency"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 31);
+    EXPECT_EQ(copiesMovedAside(device.path()), 0);
 }
 
 TEST_F(DeviceToolTest, ImpossibleDescriptionsOfADatabaseAreDamageNotACrash) {
