@@ -357,6 +357,13 @@ TEST_F(FailingStoreTest, AReadOnlyStoreTakesNothingAndSaysSo) {
     EXPECT_NE(r.err.find("readonly database"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("rates updated"), std::string::npos) << r.out;
     EXPECT_EQ(usdRate(), before);
+
+    const auto feed = device.path() / "norvane.fcs";
+    std::ofstream(feed) << "header\nUSNY0996|FRI|40|30|1|SAT|41|31|2|SUN|42|32|3|MON|43|33|4|TUE|44|34|5|\n";
+    const auto f = owner({"apply-feed", feed.string()});
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_NE(f.err.find("readonly database"), std::string::npos) << f.err;
+    EXPECT_EQ(f.out.find("records refreshed"), std::string::npos) << f.out;
 }
 
 TEST_F(FailingStoreTest, AStoreLockedByAnotherProcessTakesNothingAndSaysSo) {
