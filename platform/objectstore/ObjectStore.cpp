@@ -497,8 +497,12 @@ RecordId Database::moveTo(Query query, uint32_t offset, const std::vector<uint8_
     // missing sort properties being empty, or they would visit rows again and again.
     const int64_t rowId = q.columnInt(0);
     bool sound = rowId >= 1 && rowId <= kLastRecordId;
-    for (int column = 1; column <= 3; ++column) sound = sound && sqlite3_column_type(q.get(), column) == SQLITE_BLOB;
-    for (size_t unused = m_sorts.size(); unused < 2; ++unused) sound = sound && q.columnBytes(1 + int(unused)) == 0;
+    for (int column = 1; column <= 3; ++column) {
+        sound = sound && sqlite3_column_type(q.get(), column) == SQLITE_BLOB;
+    }
+    for (size_t unused = m_sorts.size(); unused < 2; ++unused) {
+        sound = sound && q.columnBytes(1 + static_cast<int>(unused)) == 0;
+    }
     if (!sound) {
         m_current = kNoRecord;
         return fail(m_store->file().string() + " is damaged: record " + std::to_string(rowId) +

@@ -48,8 +48,8 @@ int execWaiting(sqlite3* db, const char* sql) {
 int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
                    const SqliteConnection::Check& check, sqlite3** out, std::string* error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     std::string why;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, SqliteConnection::kBusyTimeoutMs);

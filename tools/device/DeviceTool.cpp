@@ -322,8 +322,7 @@ int dbCommand(Context& c, const std::vector<std::string>& a) {
     const auto name = text::fromUtf8(a[1]);
     std::optional<platform::SortSpec> firstSort;
     for (const auto& info : databases) {
-        if (text::foldCase(info.name) == text::foldCase(name) && !info.sorts.empty())
-            firstSort = info.sorts[0];
+        if (text::foldCase(info.name) == text::foldCase(name) && !info.sorts.empty()) firstSort = info.sorts[0];
     }
     platform::Database db;
     if (!db.open(store, name, firstSort ? &*firstSort : nullptr)) {

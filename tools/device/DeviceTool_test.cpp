@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -271,6 +272,20 @@ TEST_F(DeviceToolTest, ADamagedStoreIsReportedByReadersAndMovedAsideOnlyByWriter
     EXPECT_EQ(tool({"db", "list"}).exitCode, 0);
 }
 
+TEST_F(DeviceToolTest, ADumpThatMeetsADamagedRecordSaysItIsIncomplete) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    // The 32nd currency in symbol order can no longer be decoded.
+    tamper(device.path() / "objectstore.db",
+           "UPDATE os_records SET props = x'6500010900' WHERE id = (SELECT r.id FROM os_records r JOIN "
+           "os_databases d ON r.db = d.id WHERE d.name = 'TpCurrency' ORDER BY r.k1 LIMIT 1 OFFSET 31)");
+    const auto r = tool({"db", "dump", "TpCurrency"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("cannot read all of TpCurrency"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 31);
+    EXPECT_EQ(copiesMovedAside(device.path()), 0);
+}
+
 TEST_F(DeviceToolTest, ImpossibleDescriptionsOfADatabaseAreDamageNotACrash) {
     const std::string cases[] = {
         "UPDATE os_databases SET nsort = 3 WHERE name = 'TpCurrency'",
@@ -342,6 +357,13 @@ TEST_F(FailingStoreTest, AReadOnlyStoreTakesNothingAndSaysSo) {
     EXPECT_NE(r.err.find("readonly database"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("rates updated"), std::string::npos) << r.out;
     EXPECT_EQ(usdRate(), before);
+
+    const auto feed = device.path() / "norvane.fcs";
+    std::ofstream(feed) << "header\nUSNY0996|FRI|40|30|1|SAT|41|31|2|SUN|42|32|3|MON|43|33|4|TUE|44|34|5|\n";
+    const auto f = owner({"apply-feed", feed.string()});
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_NE(f.err.find("readonly database"), std::string::npos) << f.err;
+    EXPECT_EQ(f.out.find("records refreshed"), std::string::npos) << f.out;
 }
 
 TEST_F(FailingStoreTest, AStoreLockedByAnotherProcessTakesNothingAndSaysSo) {
