@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <QImage>
+
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"
+#include "platform/testing/VirtualDisplay.h"
 #include "platform/windows/WindowBus.h"
 
 namespace tripora {
@@ -17,6 +20,27 @@ using Clock = std::chrono::steady_clock;
 using tripora::testing::builtProgram;
 using tripora::testing::ChildProcess;
 using tripora::testing::runProcess;
+
+TEST(StartOptions, TheZoomThatFitsTheScreen) {
+    const struct {
+        int requested, width, height, fit;
+    } cases[] = {
+        {4, 1024, 768, 2},    // 960 x 1280 would leave the tab strip out of reach
+        {2, 1024, 768, 2},    //
+        {3, 1280, 1024, 3},   // 960 high and a title bar
+        {3, 1280, 990, 2},    // not with the title bar
+        {4, 3840, 2160, 4},   //
+        {4, 1920, 1080, 3},   //
+        {2, 800, 600, 1},     //
+        {3, 200, 200, 1},     // nothing fits: the smallest
+        {1, 1024, 768, 1},    //
+        {4, 959, 2000, 3},    // the width counts too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fittingZoom(c.requested, c.width, c.height), c.fit)
+            << c.requested << " on " << c.width << " x " << c.height;
+    }
+}
 
 TEST(StartOptions, Parsing) {
     struct Case {
@@ -105,6 +129,58 @@ TEST_F(StartUpTest, ASecondStartHandsOverAndEnds) {
     }
     first.kill(SIGTERM);
     first.wait();
+}
+
+// The pictures of `make run` at a zoom: the screen at that size, with the tab strip whole
+// (its last row is the screen's last row, drawn in the buttons' border colour).
+TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
+    for (const int zoom : {1, 2, 3}) {
+        const tripora::testing::TempDir shots;
+        const auto r = runProcess(start({"--zoom", std::to_string(zoom), "--screenshots", shots.path().string()}), env());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const char* name : {"tab-0-clocks.png", "tab-3-measurements.png", "tab-6-packing.png"}) {
+            const QImage shot(QString::fromStdString((shots.path() / name).string()));
+            ASSERT_EQ(shot.size(), QSize(240 * zoom, 320 * zoom)) << name << " at " << zoom;
+            // Button 1 (the map): its left border, half-way down, and its bottom border.
+            const QRgb border = shot.pixel(34 * zoom, (295 + 12) * zoom);
+            EXPECT_NE(border, qRgb(255, 255, 255));
+            for (int x = 40 * zoom; x < 62 * zoom; x += zoom) {
+                EXPECT_EQ(shot.pixel(x, 320 * zoom - 1), border) << name << " at " << zoom << ", x " << x;
+                EXPECT_EQ(shot.pixel(x, 295 * zoom), border) << name << " at " << zoom << ", x " << x;
+            }
+        }
+        EXPECT_TRUE(std::filesystem::exists(shots.path() / "help.png"));
+    }
+}
+
+// On a real screen too small for the zoom asked for, the program takes the largest zoom
+// that fits and says so.
+TEST_F(StartUpTest, AZoomTooLargeForTheScreenIsClamped) {
+    tripora::testing::VirtualDisplay display(1024, 768);
+    ASSERT_TRUE(display.started());
+    const std::vector<std::string> onScreen = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
+                                               "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"};
+    const struct {
+        int zoom;
+        int shown;
+        const char* said;
+    } cases[] = {{4, 2, "tripora: --zoom 4 does not fit the screen (1024 x 768); using --zoom 2\n"},
+                 {3, 2, "using --zoom 2\n"},
+                 {2, 2, ""},
+                 {1, 1, ""}};
+    for (const auto& c : cases) {
+        const tripora::testing::TempDir shots;
+        const auto r =
+            runProcess(start({"--zoom", std::to_string(c.zoom), "--screenshots", shots.path().string()}), onScreen);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QImage shot(QString::fromStdString((shots.path() / "tab-0-clocks.png").string()));
+        EXPECT_EQ(shot.size(), QSize(240 * c.shown, 320 * c.shown)) << c.zoom;
+        if (*c.said) {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("does not fit"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST_F(StartUpTest, AStartWithAppRunAtTimeFiresTheAlarmAtOnce) {

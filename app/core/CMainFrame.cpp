@@ -148,6 +148,8 @@ void CMainFrame::selectTab(int tab) {
     SettingsKey(kTabSettingsKey).writeNumber(kTabNumValue, tab);
 }
 
+static_assert(kTabStripTop + TabStrip::kHeight == kScreenHeight, "the strip ends at the screen's bottom edge");
+
 void CMainFrame::layoutScreen() {
     // The strip keeps the bottom 25 pixels of the screen; the view takes what lies
     // between the menu bar and the strip (all of it while the input panel hides both).

@@ -20,7 +20,8 @@ class TabStrip;
 
 inline constexpr int kScreenWidth = 240;
 inline constexpr int kScreenHeight = 320;
-inline constexpr int kTabStripTop = 296;
+// The tab strip takes the bottom 25 rows of the screen, 295 to 319, all of them drawn.
+inline constexpr int kTabStripTop = 295;
 
 class CMainFrame final : public QMainWindow {
     Q_OBJECT

@@ -258,6 +258,8 @@ TEST_F(CMainFrameTest, TheInputPanelCoversTheBands) {
     EXPECT_TRUE(frame->menuBar()->isVisible());
     EXPECT_TRUE(frame->tabStrip()->isVisible());
     EXPECT_EQ(frame->tabStrip()->mapTo(frame.get(), QPoint(0, 0)).y(), kTabStripTop);
+    // The strip is whole: its last row is the screen's last row.
+    EXPECT_EQ(frame->tabStrip()->mapTo(frame.get(), QPoint(0, frame->tabStrip()->height())).y(), 320);
 }
 
 TEST_F(CMainFrameTest, HintsReachEveryOtherView) {
