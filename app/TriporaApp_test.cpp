@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <algorithm>
+#include <sstream>
 
 #include <QImage>
 
@@ -12,6 +14,7 @@
 #include "platform/testing/TestSupport.h"
 #include "platform/testing/VirtualDisplay.h"
 #include "platform/windows/WindowBus.h"
+#include "shared/Messages.h"
 
 namespace tripora {
 namespace {
@@ -181,6 +184,80 @@ TEST_F(StartUpTest, AZoomTooLargeForTheScreenIsClamped) {
             EXPECT_EQ(r.err.find("does not fit"), std::string::npos) << r.err;
         }
     }
+}
+
+// A top-level window on an X server, as xwininfo reports it.
+struct XWindow {
+    std::string id, name;
+    int width = 0, height = 0;
+    bool viewable = false;
+};
+
+std::vector<XWindow> topLevelXWindows(const std::string& display) {
+    std::vector<XWindow> windows;
+    const auto tree = runProcess({"/usr/bin/xwininfo", "-display", display, "-root", "-children"});
+    std::istringstream lines(tree.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("0x");
+        const auto quote = line.find('"');
+        if (at == std::string::npos || quote == std::string::npos) continue;
+        XWindow w;
+        w.id = line.substr(at, line.find(' ', at) - at);
+        w.name = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+        const auto info = runProcess({"/usr/bin/xwininfo", "-display", display, "-id", w.id});
+        const auto number = [&](const std::string& label) {
+            const auto p = info.out.find(label);
+            return p == std::string::npos ? 0 : std::atoi(info.out.c_str() + p + label.size());
+        };
+        w.width = number("Width: ");
+        w.height = number("Height: ");
+        w.viewable = info.out.find("Map State: IsViewable") != std::string::npos;
+        windows.push_back(w);
+    }
+    return windows;
+}
+
+// A second start while the first start still asks for the home city: the question stays
+// in front, no half-built frame appears, and the alarm it launched waits for the frame.
+TEST_F(StartUpTest, ASecondStartWhileTheFirstAsksForTheHomeCityLeavesNoHalfBuiltFrame) {
+    tripora::testing::VirtualDisplay display(1024, 768);
+    ASSERT_TRUE(display.started());
+    const tripora::testing::TempDir fresh;  // a first start: no home city yet
+    const auto freshBus = platform::WindowBus::forDevice(fresh.path());
+    const std::vector<std::string> onScreen = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
+                                               "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"};
+    const std::vector<std::string> args = {program, "--device", fresh.path().string(), "--zoom", "2"};
+    const auto isFrame = [](const XWindow& w) { return w.viewable && w.width == 480 && w.height == 640; };
+    const auto questionShown = [&] {
+        for (const auto& w : topLevelXWindows(display.name())) {
+            if (w.viewable && w.name == "Tripora" && !(w.width == 480 && w.height == 640)) return true;
+        }
+        return false;
+    };
+    const auto frameOnBus = [&]() -> platform::WindowId {
+        for (const auto& w : freshBus->topLevelWindows()) {
+            if (w.className == "TriporaFrame") return w.id;
+        }
+        return 0;
+    };
+    ChildProcess first(args, onScreen);
+    ASSERT_TRUE(waitFor([&] { return frameOnBus() != 0 && questionShown(); })) << "the question never showed";
+
+    auto second = args;
+    second.push_back("AppRunAtTime");
+    EXPECT_EQ(runProcess(second, onScreen).exitCode, 255);
+    // The messages the second start posted have been handled once one sent after them
+    // is answered.
+    ASSERT_TRUE(freshBus->send(frameOnBus(), kMsgAfterSyncLaunch, 0, 0).has_value());
+
+    const auto windows = topLevelXWindows(display.name());
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), isFrame)) << "a half-built frame shows";
+    EXPECT_TRUE(questionShown());
+    int alarms = 0;
+    for (const auto& w : freshBus->topLevelWindows()) alarms += w.className == "TriporaAlarm";
+    EXPECT_EQ(alarms, 0);
+    first.kill(SIGTERM);
+    first.wait();
 }
 
 TEST_F(StartUpTest, AStartWithAppRunAtTimeFiresTheAlarmAtOnce) {
