@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -254,6 +255,11 @@ void CMainFrame::showEvent(QShowEvent* event) {
         const auto waiting = std::exchange(m_alarmsWaiting, {});
         for (const auto& [wparam, lparam] : waiting) fireAlarm(wparam, lparam);
     });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_help) m_help->close();
 }
 
 void CMainFrame::showHelp() {

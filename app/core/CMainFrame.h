@@ -72,6 +72,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The program ends when the frame is closed: the help window goes with it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();

@@ -412,6 +412,10 @@ TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
     EXPECT_EQ(frame->helpWindow(), help);
     EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
     EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+    // Closing the frame, which ends the program, closes the help too.
+    ASSERT_TRUE(help->isVisible());
+    frame->close();
+    EXPECT_FALSE(help->isVisible());
 }
 
 TEST(HelpWindow, AMissingHelpPageSaysWhereItWasLookedFor) {
