@@ -41,8 +41,9 @@ bench: build
 	@cmake --build $(BUILD_DIR) --target bench -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
+# `make run ZOOM=3` draws the screen three times as large (clamped to what fits).
 run: build
-	@scripts/run-tripora $(BUILD_DIR)
+	@scripts/run-tripora $(BUILD_DIR) $(if $(ZOOM),--zoom $(ZOOM))
 
 install: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tripora tripora-device tripora_icons

@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/HandheldStyle.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -88,6 +91,25 @@ private:
     std::vector<std::function<void()>> m_actions;
 };
 
+// The window system's connection, with the whole screen drawn at `zoom`, or at the largest
+// zoom that fits the screen when `zoom` does not (said on stderr). Offscreen windows show
+// on no screen and keep the zoom they are given.
+std::unique_ptr<QApplication> startAtZoom(int zoom, int& argc, char** argv) {
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(zoom));
+    auto app = std::make_unique<QApplication>(argc, argv);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || QGuiApplication::platformName() == QStringLiteral("offscreen")) return app;
+    const QSize available = screen->availableGeometry().size() * screen->devicePixelRatio();
+    const int fit = fittingZoom(zoom, available.width(), available.height());
+    if (fit == zoom) return app;
+    std::cerr << "tripora: --zoom " << zoom << " does not fit the screen (" << available.width() << " x "
+              << available.height() << "); using --zoom " << fit << "\n";
+    // The zoom is fixed when the connection is made: make it again at the zoom that fits.
+    app.reset();
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(fit));
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 int fail(const QString& message) {
     std::cerr << "tripora: " << message.toStdString() << "\n";
     // Without a screen (offscreen runs) nobody could close the box: stderr says it all.
@@ -98,6 +120,14 @@ int fail(const QString& message) {
 }
 
 }  // namespace
+
+int fittingZoom(int requested, int width, int height) {
+    // Room for the window's title bar, which the window manager adds above the screen.
+    constexpr int kTitleBar = 32;
+    int zoom = requested;
+    while (zoom > 1 && (kScreenWidth * zoom > width || kScreenHeight * zoom + kTitleBar > height)) --zoom;
+    return zoom;
+}
 
 StartOptions parseStartOptions(const std::vector<std::string>& args) {
     StartOptions o;
@@ -156,9 +186,10 @@ int runTripora(int argc, char** argv) {
         return 0;
     }
     // The whole screen, bitmaps included, is drawn at the zoom.
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(options.zoom));
     int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    std::unique_ptr<QApplication> application = startAtZoom(options.zoom, qtArgc, argv);
+    QApplication& app = *application;
+    QApplication::setStyle(new HandheldStyle);
     QApplication::setApplicationName(QStringLiteral("Tripora"));
     // The installed desktop entry (tripora.desktop) that the windows belong to.
     QGuiApplication::setDesktopFileName(QStringLiteral("tripora"));

@@ -26,6 +26,10 @@ struct StartOptions {
 // Reads the program's options; the platform keywords are whatever follows them.
 StartOptions parseStartOptions(const std::vector<std::string>& args);
 
+// The largest zoom, at most `requested`, at which the 240 x 320 screen and a title bar
+// fit into a screen area of `width` x `height` device pixels; 1 when not even that fits.
+int fittingZoom(int requested, int width, int height);
+
 // The whole program: returns the process's exit code (-1 for a second start that
 // handed over to the running copy).
 int runTripora(int argc, char** argv);

@@ -10,10 +10,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <algorithm>
+#include <sstream>
+
+#include <QImage>
 
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"
+#include "platform/testing/VirtualDisplay.h"
 #include "platform/windows/WindowBus.h"
+#include "shared/Messages.h"
 
 namespace tripora {
 namespace {
@@ -22,6 +28,27 @@ using Clock = std::chrono::steady_clock;
 using tripora::testing::builtProgram;
 using tripora::testing::ChildProcess;
 using tripora::testing::runProcess;
+
+TEST(StartOptions, TheZoomThatFitsTheScreen) {
+    const struct {
+        int requested, width, height, fit;
+    } cases[] = {
+        {4, 1024, 768, 2},    // 960 x 1280 would leave the tab strip out of reach
+        {2, 1024, 768, 2},    //
+        {3, 1280, 1024, 3},   // 960 high and a title bar
+        {3, 1280, 990, 2},    // not with the title bar
+        {4, 3840, 2160, 4},   //
+        {4, 1920, 1080, 3},   //
+        {2, 800, 600, 1},     //
+        {3, 200, 200, 1},     // nothing fits: the smallest
+        {1, 1024, 768, 1},    //
+        {4, 959, 2000, 3},    // the width counts too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fittingZoom(c.requested, c.width, c.height), c.fit)
+            << c.requested << " on " << c.width << " x " << c.height;
+    }
+}
 
 TEST(StartOptions, Parsing) {
     struct Case {
@@ -108,6 +135,132 @@ TEST_F(StartUpTest, ASecondStartHandsOverAndEnds) {
         EXPECT_EQ(windowsOf("TriporaAlarm"), c.alarmsAfter) << c.commandLine;
         EXPECT_EQ(windowsOf("TriporaFrame"), 1);  // still one program, one frame
     }
+    first.kill(SIGTERM);
+    first.wait();
+}
+
+// The pictures of `make run` at a zoom: the screen at that size, with the tab strip whole
+// (its last row is the screen's last row, drawn in the buttons' border colour).
+TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
+    for (const int zoom : {1, 2, 3}) {
+        const tripora::testing::TempDir shots;
+        const auto r = runProcess(start({"--zoom", std::to_string(zoom), "--screenshots", shots.path().string()}), env());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const char* name : {"tab-0-clocks.png", "tab-3-measurements.png", "tab-6-packing.png"}) {
+            const QImage shot(QString::fromStdString((shots.path() / name).string()));
+            ASSERT_EQ(shot.size(), QSize(240 * zoom, 320 * zoom)) << name << " at " << zoom;
+            // Button 1 (the map): its left border, half-way down, and its bottom border.
+            const QRgb border = shot.pixel(34 * zoom, (295 + 12) * zoom);
+            EXPECT_NE(border, qRgb(255, 255, 255));
+            for (int x = 40 * zoom; x < 62 * zoom; x += zoom) {
+                EXPECT_EQ(shot.pixel(x, 320 * zoom - 1), border) << name << " at " << zoom << ", x " << x;
+                EXPECT_EQ(shot.pixel(x, 295 * zoom), border) << name << " at " << zoom << ", x " << x;
+            }
+        }
+        EXPECT_TRUE(std::filesystem::exists(shots.path() / "help.png"));
+    }
+}
+
+// On a real screen too small for the zoom asked for, the program takes the largest zoom
+// that fits and says so.
+TEST_F(StartUpTest, AZoomTooLargeForTheScreenIsClamped) {
+    tripora::testing::VirtualDisplay display(1024, 768);
+    ASSERT_TRUE(display.started());
+    const std::vector<std::string> onScreen = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
+                                               "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"};
+    const struct {
+        int zoom;
+        int shown;
+        const char* said;
+    } cases[] = {{4, 2, "tripora: --zoom 4 does not fit the screen (1024 x 768); using --zoom 2\n"},
+                 {3, 2, "using --zoom 2\n"},
+                 {2, 2, ""},
+                 {1, 1, ""}};
+    for (const auto& c : cases) {
+        const tripora::testing::TempDir shots;
+        const auto r =
+            runProcess(start({"--zoom", std::to_string(c.zoom), "--screenshots", shots.path().string()}), onScreen);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QImage shot(QString::fromStdString((shots.path() / "tab-0-clocks.png").string()));
+        EXPECT_EQ(shot.size(), QSize(240 * c.shown, 320 * c.shown)) << c.zoom;
+        if (*c.said) {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("does not fit"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A top-level window on an X server, as xwininfo reports it.
+struct XWindow {
+    std::string id, name;
+    int width = 0, height = 0;
+    bool viewable = false;
+};
+
+std::vector<XWindow> topLevelXWindows(const std::string& display) {
+    std::vector<XWindow> windows;
+    const auto tree = runProcess({"/usr/bin/xwininfo", "-display", display, "-root", "-children"});
+    std::istringstream lines(tree.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("0x");
+        const auto quote = line.find('"');
+        if (at == std::string::npos || quote == std::string::npos) continue;
+        XWindow w;
+        w.id = line.substr(at, line.find(' ', at) - at);
+        w.name = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+        const auto info = runProcess({"/usr/bin/xwininfo", "-display", display, "-id", w.id});
+        const auto number = [&](const std::string& label) {
+            const auto p = info.out.find(label);
+            return p == std::string::npos ? 0 : std::atoi(info.out.c_str() + p + label.size());
+        };
+        w.width = number("Width: ");
+        w.height = number("Height: ");
+        w.viewable = info.out.find("Map State: IsViewable") != std::string::npos;
+        windows.push_back(w);
+    }
+    return windows;
+}
+
+// A second start while the first start still asks for the home city: the question stays
+// in front, no half-built frame appears, and the alarm it launched waits for the frame.
+TEST_F(StartUpTest, ASecondStartWhileTheFirstAsksForTheHomeCityLeavesNoHalfBuiltFrame) {
+    tripora::testing::VirtualDisplay display(1024, 768);
+    ASSERT_TRUE(display.started());
+    const tripora::testing::TempDir fresh;  // a first start: no home city yet
+    const auto freshBus = platform::WindowBus::forDevice(fresh.path());
+    const std::vector<std::string> onScreen = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
+                                               "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"};
+    const std::vector<std::string> args = {program, "--device", fresh.path().string(), "--zoom", "2"};
+    const auto isFrame = [](const XWindow& w) { return w.viewable && w.width == 480 && w.height == 640; };
+    const auto questionShown = [&] {
+        for (const auto& w : topLevelXWindows(display.name())) {
+            if (w.viewable && w.name == "Tripora" && !(w.width == 480 && w.height == 640)) return true;
+        }
+        return false;
+    };
+    const auto frameOnBus = [&]() -> platform::WindowId {
+        for (const auto& w : freshBus->topLevelWindows()) {
+            if (w.className == "TriporaFrame") return w.id;
+        }
+        return 0;
+    };
+    ChildProcess first(args, onScreen);
+    ASSERT_TRUE(waitFor([&] { return frameOnBus() != 0 && questionShown(); })) << "the question never showed";
+
+    auto second = args;
+    second.push_back("AppRunAtTime");
+    EXPECT_EQ(runProcess(second, onScreen).exitCode, 255);
+    // The messages the second start posted have been handled once one sent after them
+    // is answered.
+    ASSERT_TRUE(freshBus->send(frameOnBus(), kMsgAfterSyncLaunch, 0, 0).has_value());
+
+    const auto windows = topLevelXWindows(display.name());
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), isFrame)) << "a half-built frame shows";
+    EXPECT_TRUE(questionShown());
+    int alarms = 0;
+    for (const auto& w : freshBus->topLevelWindows()) alarms += w.className == "TriporaAlarm";
+    EXPECT_EQ(alarms, 0);
     first.kill(SIGTERM);
     first.wait();
 }

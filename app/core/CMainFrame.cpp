@@ -1,11 +1,15 @@
 #include "app/core/CMainFrame.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/core/CTriporaView.h"
 #include "app/core/CommandIds.h"
@@ -148,6 +152,8 @@ void CMainFrame::selectTab(int tab) {
     SettingsKey(kTabSettingsKey).writeNumber(kTabNumValue, tab);
 }
 
+static_assert(kTabStripTop + TabStrip::kHeight == kScreenHeight, "the strip ends at the screen's bottom edge");
+
 void CMainFrame::layoutScreen() {
     // The strip keeps the bottom 25 pixels of the screen; the view takes what lies
     // between the menu bar and the strip (all of it while the input panel hides both).
@@ -219,13 +225,41 @@ void CMainFrame::fireAlarm(int, int) {
 
 int64_t CMainFrame::handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t lparam) {
     if (msg == kMsgActivate) {
-        showNormal();
-        raise();
-        activateWindow();
+        if (m_whole) {
+            showNormal();
+            raise();
+            activateWindow();
+        } else if (QWidget* question = QApplication::activeModalWidget()) {
+            // Start-up still asks (the home city on a first start): the question comes to
+            // the front; the frame shows itself once it is whole.
+            question->showNormal();
+            question->raise();
+            question->activateWindow();
+        }
     } else if (msg == kMsgAlarmLaunch) {
-        fireAlarm(static_cast<int>(wparam), static_cast<int>(lparam));
+        if (m_whole) {
+            fireAlarm(static_cast<int>(wparam), static_cast<int>(lparam));
+        } else {
+            m_alarmsWaiting.push_back({static_cast<int>(wparam), static_cast<int>(lparam)});
+        }
     }
     return 0;
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_whole) return;
+    m_whole = true;
+    // Alarm launches that came while start-up was still asking ring now, over the frame.
+    QTimer::singleShot(0, this, [this] {
+        const auto waiting = std::exchange(m_alarmsWaiting, {});
+        for (const auto& [wparam, lparam] : waiting) fireAlarm(wparam, lparam);
+    });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_help) m_help->close();
 }
 
 void CMainFrame::showHelp() {

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
@@ -20,7 +22,8 @@ class TabStrip;
 
 inline constexpr int kScreenWidth = 240;
 inline constexpr int kScreenHeight = 320;
-inline constexpr int kTabStripTop = 296;
+// The tab strip takes the bottom 25 rows of the screen, 295 to 319, all of them drawn.
+inline constexpr int kTabStripTop = 295;
 
 class CMainFrame final : public QMainWindow {
     Q_OBJECT
@@ -50,7 +53,10 @@ public:
     // The alarm-fire operation: for now it shows the alarm's message.
     void fireAlarm(int wparam, int lparam);
     int alarmFireCount() const { return m_alarmFires; }
-    // A window message from another process (the hand-over of a second start).
+    // A window message from another process (the hand-over of a second start). Until the
+    // frame has been shown whole (start-up may still be asking for the home city), a
+    // request to come to the front brings the open question to the front instead, and
+    // alarm launches wait until the frame shows.
     int64_t handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t lparam);
 
     // The help window (Help, F1): made the first time help is asked for, then kept and
@@ -65,6 +71,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // The program ends when the frame is closed: the help window goes with it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
@@ -86,6 +95,9 @@ private:
     std::array<QList<QMenu*>, kTabCount> m_menus;
     std::array<std::array<QAction*, kTabCount>, kTabCount> m_tabActions{};
     int m_alarmFires = 0;
+    // Whether the frame has shown, whole, once; alarm launches that came before.
+    bool m_whole = false;
+    std::vector<std::pair<int, int>> m_alarmsWaiting;
     HelpWindow* m_help = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -258,6 +259,8 @@ TEST_F(CMainFrameTest, TheInputPanelCoversTheBands) {
     EXPECT_TRUE(frame->menuBar()->isVisible());
     EXPECT_TRUE(frame->tabStrip()->isVisible());
     EXPECT_EQ(frame->tabStrip()->mapTo(frame.get(), QPoint(0, 0)).y(), kTabStripTop);
+    // The strip is whole: its last row is the screen's last row.
+    EXPECT_EQ(frame->tabStrip()->mapTo(frame.get(), QPoint(0, frame->tabStrip()->height())).y(), 320);
 }
 
 TEST_F(CMainFrameTest, HintsReachEveryOtherView) {
@@ -269,6 +272,56 @@ TEST_F(CMainFrameTest, HintsReachEveryOtherView) {
     doc.updateAllViews(frame->view(0), kHintCityDeleted, &hint);
     doc.updateAllViews(recording, kHintRepaint);  // the sender does not hear its own hint
     EXPECT_EQ(recording->hints, std::vector<int>{kHintCityDeleted});
+}
+
+// A view whose first update asks a question, as the Clocks view asks for the home city
+// on a first start; `whileAsking` runs while the question is open.
+class AskingView final : public CTriporaView {
+public:
+    AskingView(CTriporaDoc& doc, QWidget* parent, std::function<void(QDialog*)> whileAsking)
+        : CTriporaView(doc, QStringLiteral("Asking"), parent), m_whileAsking(std::move(whileAsking)) {}
+    void onInitialUpdate() override {
+        QDialog question(this);
+        question.setWindowTitle(QStringLiteral("Please choose your Home city"));
+        QTimer::singleShot(0, &question, [&] {
+            m_whileAsking(&question);
+            question.accept();
+        });
+        question.exec();
+    }
+
+private:
+    std::function<void(QDialog*)> m_whileAsking;
+};
+
+TEST_F(CMainFrameTest, ASecondStartWhileStartUpAsksBringsTheQuestionToTheFront) {
+    QWidget elsewhere;  // another program's window, in front
+    bool frameShown = true;
+    bool questionInFront = false;
+    int firesWhileAsking = -1;
+    frame = std::make_unique<CMainFrame>(doc, [&](int tab, CTriporaDoc& d, QWidget* parent) -> CTriporaView* {
+        return new AskingView(d, parent, [&](QDialog* question) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+            elsewhere.show();
+            elsewhere.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+            // The hand-over of a second start, with an alarm launch.
+            frame->handleWindowMessage(kMsgActivate, 0, 0);
+            frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
+            questionInFront = QTest::qWaitForWindowActive(question);
+            frameShown = frame->isVisible();
+            firesWhileAsking = frame->alarmFireCount();
+        });
+    });
+    frame->restoreTab();
+    EXPECT_FALSE(frameShown);  // no half-built frame
+    EXPECT_TRUE(questionInFront);
+    EXPECT_EQ(firesWhileAsking, 0);
+    // Once the frame shows whole, the alarm that was launched rings over it.
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->alarmFireCount() == 1; }));
+    frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
+    EXPECT_EQ(frame->alarmFireCount(), 2);
 }
 
 TEST_F(CMainFrameTest, ASecondStartBringsTheFrameToTheFront) {
@@ -359,6 +412,10 @@ TEST_F(CMainFrameTest, F1ShowsTheHelpPageInTheProgramsOwnWindow) {
     EXPECT_EQ(frame->helpWindow(), help);
     EXPECT_EQ(browser->source().fragment(), QStringLiteral("Main_Contents"));
     EXPECT_EQ(topLine(browser), QStringLiteral("Tripora"));
+    // Closing the frame, which ends the program, closes the help too.
+    ASSERT_TRUE(help->isVisible());
+    frame->close();
+    EXPECT_FALSE(help->isVisible());
 }
 
 TEST(HelpWindow, AMissingHelpPageSaysWhereItWasLookedFor) {

@@ -38,6 +38,8 @@ QStringList helpCandidates() {
 HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     setWindowTitle(QStringLiteral("Tripora Help"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Only the frame's closing ends the program; closing the help only hides it.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

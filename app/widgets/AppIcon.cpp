@@ -54,7 +54,7 @@ QImage appIconImage(int size) {
 
 QIcon appIcon() {
     QIcon icon;
-    for (const int size : kAppIconSizes) icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
+    for (const int size : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
     return icon;
 }
 

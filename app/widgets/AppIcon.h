@@ -11,7 +11,8 @@ namespace tripora {
 // The icon as a square picture `size` pixels wide, on a transparent background.
 QImage appIconImage(int size);
 
-// The icon at the sizes desktops ask for (16 to 256 pixels).
+// The icon for a window's title and task bars, at 16 to 64 pixels (drawn in about a
+// tenth of a millisecond; the desktop's menu takes the larger ones from the theme).
 QIcon appIcon();
 
 // The sizes installed into the icon theme's folders ("48x48/apps" ...).
