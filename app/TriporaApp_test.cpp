@@ -1,6 +1,8 @@
 // The program as a whole: options, and real processes starting on one device.
 #include "app/TriporaApp.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -119,6 +121,21 @@ TEST_F(StartUpTest, AnUnusableDeviceIsAClearErrorNotACrash) {
     EXPECT_NE(r.err.find("device directory cannot be used"), std::string::npos) << r.err;
     const auto bad = runProcess({program, "--zoom", "9"}, env());
     EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST_F(StartUpTest, ADeviceOrRunFolderOpenToOthersIsRefusedWithTheRemedy) {
+    for (const auto& open : {device.path(), device.path() / "run"}) {
+        std::filesystem::create_directories(open);
+        std::filesystem::permissions(open, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+        const auto r = runProcess(start({}), env());
+        EXPECT_EQ(r.exitCode, 1) << open;
+        EXPECT_NE(r.err.find("open to other users"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("chmod 700 " + open.string()), std::string::npos) << r.err;
+        EXPECT_EQ(windowsOf("TriporaFrame"), 0);
+        ASSERT_EQ(::chmod(open.c_str(), 0700), 0);
+    }
 }
 
 }  // namespace

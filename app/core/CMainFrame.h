@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -47,7 +48,8 @@ public:
 
     // A menu or tab command; false when nobody handles it.
     bool onCommand(int commandId);
-    // The alarm-fire operation: for now it shows the alarm's message.
+    // The alarm-fire operation: for now it shows the alarm's message, in one box at a
+    // time (a box that still shows is brought to the front instead).
     void fireAlarm(int wparam, int lparam);
     int alarmFireCount() const { return m_alarmFires; }
     // A window message from another process (the hand-over of a second start).
@@ -59,7 +61,8 @@ public:
     std::function<void()> onOptionsChanged;
 
 signals:
-    // A window that shows the alarm's message has opened.
+    // A window that shows the alarm's message has opened (once per box, however often
+    // the alarm fires while it shows).
     void alarmShown(QWidget* window);
 
 protected:
@@ -84,6 +87,7 @@ private:
     std::array<QList<QMenu*>, kTabCount> m_menus;
     std::array<std::array<QAction*, kTabCount>, kTabCount> m_tabActions{};
     int m_alarmFires = 0;
+    QPointer<QWidget> m_alarmBox;  // the alarm's message box while it shows
 };
 
 }  // namespace tripora

@@ -1,15 +1,17 @@
 #include "app/core/CMainFrame.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
@@ -214,6 +216,31 @@ TEST_F(CMainFrameTest, ASecondStartBringsTheFrameToTheFront) {
     EXPECT_EQ(frame->alarmFireCount(), 1);
     frame->handleWindowMessage(kMsgAfterSyncLaunch, 0, 0);  // nothing handles it
     EXPECT_EQ(frame->alarmFireCount(), 1);
+}
+
+TEST_F(CMainFrameTest, TheAlarmShowsOneBoxHoweverOftenItFires) {
+    open();
+    std::vector<QPointer<QWidget>> shown;
+    QObject::connect(frame.get(), &CMainFrame::alarmShown, [&](QWidget* box) { shown.emplace_back(box); });
+    auto boxes = [&] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QMessageBox*>(w) && w->isVisible();
+        return n;
+    };
+    for (int i = 0; i < 50; ++i) frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
+    EXPECT_EQ(frame->alarmFireCount(), 50);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(boxes(), 1);
+    // Once the box is closed, the next alarm opens a new one.
+    ASSERT_TRUE(shown[0]);
+    shown[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shown[0]);
+    frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(boxes(), 1);
+    shown[1]->close();
 }
 
 TEST(CMainFrame, HelpOpensTheMainContents) {

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <thread>
@@ -43,11 +46,52 @@ int execWaiting(sqlite3* db, const char* sql) {
     }
 }
 
+// Makes sure `file` and the journal files SQLite keeps beside it are private files of
+// this user: the database is created 0600 here (SQLite gives its -wal and -shm files the
+// database's mode), one left open by an older version is closed to others, and a link,
+// a non-file or a file of another user in their place is refused.
+bool preparePrivateFiles(const std::filesystem::path& file, std::string* error) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error =
+                file.string() + ": " + std::strerror(errno) + (errno == ELOOP ? " (a symbolic link)" : "");
+        return false;
+    }
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                    ((st.st_mode & 077) == 0 || fchmod(fd, 0600) == 0);
+    ::close(fd);
+    if (!ok) {
+        if (error) *error = file.string() + " is not a private file of this user; refusing to use it";
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path extra = file;
+        extra += suffix;
+        if (::lstat(extra.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+            ((st.st_mode & 077) != 0 && ::chmod(extra.c_str(), 0600) != 0)) {
+            if (error) *error = extra.string() + " is not a private file of this user; refusing to use it";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Opens the file and prepares it for shared use; returns the SQLite result code.
 int openAndPrepare(const std::filesystem::path& file, const std::string& schema, sqlite3** out, std::string* error) {
+    if (!preparePrivateFiles(file, error)) return SQLITE_CANTOPEN;
+    // SQLite's no-follow open refuses a link anywhere in the path; the folder's own path is
+    // resolved first, so only a link in place of the file itself is refused.
+    std::error_code ec;
+    std::filesystem::path resolved =
+        std::filesystem::canonical(file.parent_path().empty() ? "." : file.parent_path(), ec);
+    resolved = ec ? file : resolved / file.filename();
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(
+        resolved.c_str(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, SqliteConnection::kBusyTimeoutMs);
         sqlite3_extended_result_codes(db, 1);
@@ -76,7 +120,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
     if (rc != SQLITE_OK && isNotADatabase(rc)) {
         // Only one process repairs: the others wait, then find the fresh file.
         const std::string lockPath = file.string() + ".repair-lock";
-        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lock >= 0) flock(lock, LOCK_EX);
         rc = openAndPrepare(file, schema, &db, error);
         if (rc != SQLITE_OK && isNotADatabase(rc)) {

@@ -24,6 +24,8 @@ public:
     // Opens (creating) `file` and runs `schema` (idempotent DDL). A file that is not a
     // SQLite database, or whose schema cannot be read, is renamed to
     // "<name>.corrupt-<time>" with a message on stderr, and a fresh file is started.
+    // The file and its -wal and -shm files are private (0600); a symbolic link or a file
+    // of another user in their place is refused, never followed.
     static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file, const std::string& schema,
                                                   std::string* error);
     ~SqliteConnection();
