@@ -260,8 +260,9 @@ TEST(PrivateFiles, TheClockSettingsAreNeverWrittenThroughAPlantedLink) {
     const fs::path outside = elsewhere.path() / "target";
     std::ofstream(outside) << "untouched";
     // Links where a writer might put its temporary file, and in place of the file itself.
-    for (const std::string name : {"clock.conf.tmp" + std::to_string(getpid()), std::string("clock.conf.tmp"),
-                                   std::string(".clock.conf.tmp"), std::string("clock.conf")}) {
+    for (const std::string& name :
+         {"clock.conf.tmp" + std::to_string(getpid()), std::string("clock.conf.tmp"),
+          std::string(".clock.conf.tmp"), std::string("clock.conf")}) {
         fs::create_symlink(outside, device.path() / name);
     }
     DeviceClock clock(device.path(), std::make_shared<FixedUtcSource>(0));

@@ -127,8 +127,11 @@ TEST(NamedLock, RunFoldersOpenToOthersAreRefused) {
         TempDir dir;
         const auto open = folder[0] ? dir.path() / folder : dir.path();
         std::filesystem::create_directories(open);
-        for (const auto& made : {dir.path() / "run", dir.path() / "run" / "locks"})
-            if (std::filesystem::exists(made)) ASSERT_EQ(::chmod(made.c_str(), 0700), 0);
+        for (const auto& made : {dir.path() / "run", dir.path() / "run" / "locks"}) {
+            if (std::filesystem::exists(made)) {
+                ASSERT_EQ(::chmod(made.c_str(), 0700), 0);
+            }
+        }
         ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
         bool existed = true;
         std::string error;
