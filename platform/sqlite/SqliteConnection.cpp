@@ -48,19 +48,24 @@ int execWaiting(sqlite3* db, const char* sql) {
 
 // Makes sure `file` and the journal files SQLite keeps beside it are private files of
 // this user: the database is created 0600 here (SQLite gives its -wal and -shm files the
-// database's mode), one left open by an older version is closed to others, and a link,
-// a non-file or a file of another user in their place is refused.
+// database's mode), one left open by an older version is closed to others where the
+// file system allows, and a link, a non-file or a file of another user in their place is
+// refused. A store that may only be read (a read-only file or file system) is checked
+// the same way and left to SQLite, which opens it for reading.
 bool preparePrivateFiles(const std::filesystem::path& file, std::string* error) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int writeError = errno;
+    if (fd < 0 && (writeError == EACCES || writeError == EROFS || writeError == EPERM))
+        fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        const int reason = errno == ENOENT ? writeError : errno;
         if (error)
-            *error =
-                file.string() + ": " + std::strerror(errno) + (errno == ELOOP ? " (a symbolic link)" : "");
+            *error = file.string() + ": " + std::strerror(reason) + (reason == ELOOP ? " (a symbolic link)" : "");
         return false;
     }
     struct stat st {};
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                    ((st.st_mode & 077) == 0 || fchmod(fd, 0600) == 0);
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (ok && (st.st_mode & 077) != 0) (void)fchmod(fd, 0600);
     ::close(fd);
     if (!ok) {
         if (error) *error = file.string() + " is not a private file of this user; refusing to use it";
@@ -70,11 +75,11 @@ bool preparePrivateFiles(const std::filesystem::path& file, std::string* error) 
         std::filesystem::path extra = file;
         extra += suffix;
         if (::lstat(extra.c_str(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-            ((st.st_mode & 077) != 0 && ::chmod(extra.c_str(), 0600) != 0)) {
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
             if (error) *error = extra.string() + " is not a private file of this user; refusing to use it";
             return false;
         }
+        if ((st.st_mode & 077) != 0) (void)::chmod(extra.c_str(), 0600);
     }
     return true;
 }
