@@ -224,6 +224,27 @@ TEST(PrivateFiles, AStoreLeftOpenByAnOlderVersionIsClosedToOthers) {
     EXPECT_EQ(modeOf(base.path() / "registry.db"), 0600u);
 }
 
+TEST(PrivateFiles, AStoreThatMayOnlyBeReadStillOpensForReading) {
+    TempDir base;
+    std::string error;
+    {
+        auto hive = RegistryHive::open(base.path() / "registry.db", &error);
+        ASSERT_TRUE(hive) << error;
+        RegKey key;
+        ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Test", &key), RegStatus::Ok);
+        ASSERT_EQ(key.setDword(u"V", 5), RegStatus::Ok);
+    }
+    ASSERT_EQ(::chmod((base.path() / "registry.db").c_str(), 0400), 0);
+    auto hive = RegistryHive::open(base.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    RegKey key;
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Test", &key), RegStatus::Ok);
+    uint32_t size = 4;
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(key.queryValue(u"V", nullptr, bytes, &size), RegStatus::Ok);
+    EXPECT_EQ(bytes[0], 5);
+}
+
 TEST(PrivateFiles, ALinkInPlaceOfAStoreIsRefusedNotFollowed) {
     TempDir base;
     TempDir elsewhere;
