@@ -87,6 +87,12 @@ std::u16string keyPath(const std::string& arg, platform::RegRoot* root) {
     return text::fromUtf8(path);
 }
 
+// A text for a message: at most 80 characters of it, with "..." when cut.
+std::string shortened(const std::string& text) {
+    constexpr size_t kShown = 80;
+    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
+
 std::string hex(const std::vector<uint8_t>& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string s;
@@ -251,7 +257,7 @@ int regCommand(Context& c, const std::vector<std::string>& a) {
                                       std::to_string(platform::kMaxKeyNameLength) + " characters, at most " +
                                       std::to_string(platform::kMaxKeyDepth) + " levels and " +
                                       std::to_string(platform::kMaxKeyPathLength) +
-                                      " characters in all): " + a[1]);
+                                      " characters in all): " + shortened(a[1]));
         }
         if (opened != RegStatus::Ok) return c.fail(kUsage, "cannot create key " + a[1]);
         RegStatus st;

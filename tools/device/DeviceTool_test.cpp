@@ -138,6 +138,7 @@ TEST_F(DeviceToolTest, KeyPathsTooDeepOrTooLongAreAClearError) {
         const auto r = tool({"reg", "set", path, "V", "--dword", "1"});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("at most 512 levels and 4096 characters"), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 400u);  // the path is quoted, not copied whole
     }
     // Nothing was written for them.
     EXPECT_EQ(tool({"reg", "list", "k"}).exitCode, 1);
