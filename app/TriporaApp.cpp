@@ -197,7 +197,7 @@ int runTripora(int argc, char** argv) {
     if (!options.deviceDir.empty()) platform::setDeviceDirectory(options.deviceDir);
     const auto deviceDir = platform::deviceDirectory();
     std::string reason;
-    if (!platform::ensureWritableDirectory(deviceDir, &reason)) {
+    if (!platform::ensurePrivateDirectory(deviceDir, &reason)) {
         return fail(QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
     }
 
@@ -205,9 +205,15 @@ int runTripora(int argc, char** argv) {
     // elsewhere is another instance.
     const std::string ownPath = QCoreApplication::applicationFilePath().toStdString();
     bool existed = false;
-    const auto lock = platform::NamedLock::create(deviceDir, ownPath, &existed);
+    const auto lock = platform::NamedLock::create(deviceDir, ownPath, &existed, &reason);
+    if (!lock) {
+        // Without its lock the program could not tell a second start from the first: the
+        // device's run folder is not usable (another user's, or open to others).
+        return fail(
+            QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
+    }
     const auto bus = platform::WindowBus::forDevice(deviceDir);
-    if (lock && existed) {
+    if (existed) {
         if (bus) handOver(*bus, ownPath, options.commandLine);
         return -1;
     }

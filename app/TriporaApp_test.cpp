@@ -2,6 +2,7 @@
 #include "app/TriporaApp.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -294,6 +295,21 @@ TEST_F(StartUpTest, AFirstStartThatCannotSeedTheStoresSaysSo) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("stores cannot be written"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("full"), std::string::npos) << r.err;
+}
+
+TEST_F(StartUpTest, ADeviceOrRunFolderOpenToOthersIsRefusedWithTheRemedy) {
+    for (const auto& open : {device.path(), device.path() / "run"}) {
+        std::filesystem::create_directories(open);
+        std::filesystem::permissions(open, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+        const auto r = runProcess(start({}), env());
+        EXPECT_EQ(r.exitCode, 1) << open;
+        EXPECT_NE(r.err.find("open to other users"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("chmod 700 " + open.string()), std::string::npos) << r.err;
+        EXPECT_EQ(windowsOf("TriporaFrame"), 0);
+        ASSERT_EQ(::chmod(open.c_str(), 0700), 0);
+    }
 }
 
 }  // namespace

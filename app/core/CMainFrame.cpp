@@ -213,6 +213,13 @@ void CMainFrame::showAbout() {
 
 void CMainFrame::fireAlarm(int, int) {
     ++m_alarmFires;
+    // One box at a time: an alarm that fires while its box still shows brings that box
+    // to the front instead of opening another.
+    if (m_alarmBox) {
+        m_alarmBox->raise();
+        m_alarmBox->activateWindow();
+        return;
+    }
     std::u16string message;
     SettingsKey(u"Software\\Norvane\\Tripora\\Clocks\\Alarm").readText(u"Alarm_Message", &message, 101, u"");
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tripora"),
@@ -220,6 +227,7 @@ void CMainFrame::fireAlarm(int, int) {
                                 QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    m_alarmBox = box;
     emit alarmShown(box);
 }
 

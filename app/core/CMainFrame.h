@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <utility>
@@ -50,7 +51,8 @@ public:
 
     // A menu or tab command; false when nobody handles it.
     bool onCommand(int commandId);
-    // The alarm-fire operation: for now it shows the alarm's message.
+    // The alarm-fire operation: for now it shows the alarm's message, in one box at a
+    // time (a box that still shows is brought to the front instead).
     void fireAlarm(int wparam, int lparam);
     int alarmFireCount() const { return m_alarmFires; }
     // A window message from another process (the hand-over of a second start). Until the
@@ -66,7 +68,8 @@ public:
     std::function<void()> onOptionsChanged;
 
 signals:
-    // A window that shows the alarm's message has opened.
+    // A window that shows the alarm's message has opened (once per box, however often
+    // the alarm fires while it shows).
     void alarmShown(QWidget* window);
 
 protected:
@@ -99,6 +102,7 @@ private:
     bool m_whole = false;
     std::vector<std::pair<int, int>> m_alarmsWaiting;
     HelpWindow* m_help = nullptr;
+    QPointer<QWidget> m_alarmBox;  // the alarm's message box while it shows
 };
 
 }  // namespace tripora

@@ -1,9 +1,12 @@
 #include "platform/device/DeviceDirectory.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,13 +25,34 @@ std::vector<std::function<void(const std::filesystem::path&)>>& releasers() {
     return list;
 }
 
+// The user's home: $HOME, else the password database's entry; empty when neither has one.
+// Never a shared folder such as /tmp, where another user could prepare the directory.
+std::filesystem::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found && found->pw_dir && found->pw_dir[0] == '/') return found->pw_dir;
+    return {};
+}
+
 std::filesystem::path fromEnvironment(const char* override, const char* xdgVar, const char* xdgFallback,
                                       const char* leaf) {
     if (const char* v = std::getenv(override); v && *v) return v;
     if (const char* v = std::getenv(xdgVar); v && *v) return std::filesystem::path(v) / "tripora" / leaf;
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base = home && *home ? home : "/tmp";
-    return base / xdgFallback / "tripora" / leaf;
+    const std::filesystem::path home = homeDirectory();
+    if (home.empty()) return {};
+    return home / xdgFallback / "tripora" / leaf;
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 }  // namespace
 
@@ -60,15 +84,48 @@ void setDesktopDirectory(const std::filesystem::path& dir) {
     g_desktop = std::filesystem::absolute(dir);
 }
 
-bool ensureWritableDirectory(const std::filesystem::path& dir, std::string* error) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        if (error) *error = "cannot create directory " + dir.string() + ": " + ec.message();
+bool ensurePrivateDirectory(const std::filesystem::path& dir, std::string* error, DirectoryLinks links) {
+    if (dir.empty()) {
+        if (error)
+            *error = "no directory: HOME is not set and the password database has no home for this user";
         return false;
     }
-    if (!std::filesystem::is_directory(dir, ec)) {
+    std::error_code ec;
+    if (dir.has_parent_path() && dir.parent_path() != dir)
+        std::filesystem::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = "cannot create directory " + dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (error) *error = "cannot create directory " + dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (links == DirectoryLinks::Refuse) {
+            if (error) *error = dir.string() + " is a symbolic link; refusing to use it";
+            return false;
+        }
+        if (::stat(dir.c_str(), &st) != 0) {
+            if (error) *error = "cannot use directory " + dir.string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
         if (error) *error = dir.string() + " is not a directory";
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        if (error)
+            *error = dir.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
+                     "); refusing to use it";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        if (error)
+            *error = dir.string() + " is open to other users (mode " + octal(st.st_mode) +
+                     "); refusing to use it until it is private: chmod 700 " + dir.string();
         return false;
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {

@@ -17,8 +17,8 @@ namespace tripora::platform {
 // (by default T::open(path, error)) the first time. It stays open for the life of the process (or until
 // releaseSharedInDirectory), so that settings and store operations, which open and
 // close their keys and databases every time, do not reopen the file. Null when the
-// directory cannot be created or written, or the file cannot be opened; the reason
-// goes to *error.
+// directory cannot be created or written or is not private to this user (see
+// ensurePrivateDirectory), or the file cannot be opened; the reason goes to *error.
 template <typename T>
 std::shared_ptr<T> openSharedInDirectory(
     const std::filesystem::path& dir, const char* fileName, std::string* error,
@@ -36,7 +36,7 @@ std::shared_ptr<T> openSharedInDirectory(
     std::lock_guard lock(mutex);
     if (auto it = open.find(dir.native()); it != open.end()) return it->second;
     std::string reason;
-    if (!ensureWritableDirectory(dir, &reason)) {
+    if (!ensurePrivateDirectory(dir, &reason)) {
         if (error) *error = reason;
         return nullptr;
     }

@@ -10,9 +10,11 @@ namespace tripora::platform {
 
 namespace {
 
-constexpr size_t kMaxKeyNameLength = 255;
-
-const char* const kSchema = R"sql(
+// The tables and the two roots, made in one transaction only when the hive is new:
+// opening a hive that has them writes nothing, so it never waits for another
+// process's write.
+const char* const kCreate = R"sql(
+BEGIN IMMEDIATE;
 CREATE TABLE IF NOT EXISTS reg_keys(
     id     INTEGER PRIMARY KEY,
     parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,
@@ -28,6 +30,7 @@ CREATE TABLE IF NOT EXISTS reg_values(
 INSERT OR IGNORE INTO reg_keys(id, parent, path, name) VALUES
     (1, NULL, 'hkey_local_machine', 'HKEY_LOCAL_MACHINE'),
     (2, NULL, 'hkey_classes_root', 'HKEY_CLASSES_ROOT');
+COMMIT;
 )sql";
 
 int64_t rootId(RegRoot root) { return root == RegRoot::LocalMachine ? 1 : 2; }
@@ -36,16 +39,18 @@ const char* rootPath(RegRoot root) {
 }
 
 // Splits a key path into its names. A trailing backslash is allowed; a leading one,
-// an empty name in the middle, or a name over 255 characters is not.
+// an empty name in the middle, a name over kMaxKeyNameLength characters, more than
+// kMaxKeyDepth names or more than kMaxKeyPathLength characters in all are not.
 bool splitPath(std::u16string_view path, std::vector<std::u16string>* names) {
     names->clear();
     if (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
     if (path.empty()) return true;
+    if (path.size() > kMaxKeyPathLength) return false;
     size_t start = 0;
     while (true) {
         const size_t end = path.find(u'\\', start);
         auto name = path.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-        if (name.empty() || name.size() > kMaxKeyNameLength) return false;
+        if (name.empty() || name.size() > kMaxKeyNameLength || names->size() == kMaxKeyDepth) return false;
         names->emplace_back(name);
         if (end == std::u16string_view::npos) return true;
         start = end + 1;
@@ -76,11 +81,13 @@ bool foldedPath(RegRoot root, std::u16string_view path, std::string* out) {
     if (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
     *out = rootPath(root);
     if (path.empty()) return true;
+    if (path.size() > kMaxKeyPathLength) return false;
     out->push_back('\\');
     size_t nameLength = 0;
+    size_t depth = 1;
     for (char16_t c : path) {
         if (c == u'\\') {
-            if (nameLength == 0) return false;
+            if (nameLength == 0 || ++depth > kMaxKeyDepth) return false;
             nameLength = 0;
             out->push_back('\\');
         } else if (++nameLength > kMaxKeyNameLength) {
@@ -104,8 +111,23 @@ RegistryHive::RegistryHive(std::unique_ptr<SqliteConnection> db) : m_db(std::mov
 RegistryHive::~RegistryHive() = default;
 
 std::shared_ptr<RegistryHive> RegistryHive::open(const std::filesystem::path& file, std::string* error) {
-    auto db = SqliteConnection::open(file, kSchema, error);
+    auto db = SqliteConnection::open(file, "", error);
     if (!db) return nullptr;
+    bool exists = false;
+    {
+        SqliteStatement q(*db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'reg_values'");
+        const int rc = q.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            if (error) *error = file.string() + ": " + sqlite3_errmsg(db->handle());
+            return nullptr;
+        }
+        exists = rc == SQLITE_ROW;
+    }
+    if (!exists && !db->exec(kCreate)) {
+        if (error) *error = file.string() + ": " + sqlite3_errmsg(db->handle());
+        db->exec("ROLLBACK");
+        return nullptr;
+    }
     return std::shared_ptr<RegistryHive>(new RegistryHive(std::move(db)));
 }
 

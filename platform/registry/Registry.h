@@ -26,9 +26,16 @@ enum class RegStatus {
     Ok,
     NotFound,         // no such key or value
     MoreData,         // the caller's buffer is smaller than the value
-    InvalidArgument,  // malformed key path
+    InvalidArgument,  // malformed key path, or one past the limits below
     Failed,           // the hive could not be read or written
 };
+
+// Key paths: names of 1 to kMaxKeyNameLength characters, at most kMaxKeyDepth of them
+// and kMaxKeyPathLength characters in all below the root; anything else is
+// InvalidArgument.
+inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxKeyDepth = 512;
+inline constexpr size_t kMaxKeyPathLength = 4096;
 
 // Value types, numbered as the platform numbers them.
 inline constexpr uint32_t kRegString = 1;

@@ -52,6 +52,46 @@ TEST_F(RegistryTest, MalformedPathsAreRefused) {
     EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u""), RegStatus::InvalidArgument);
 }
 
+// A path of `depth` names of `length` times `letter` each.
+std::u16string deepPath(size_t depth, size_t length, char16_t letter = u'k') {
+    std::u16string path;
+    for (size_t i = 0; i < depth; ++i) {
+        if (i) path += u'\\';
+        path += std::u16string(length, letter);
+    }
+    return path;
+}
+
+TEST_F(RegistryTest, DepthAndLengthOfAKeyPathAreBounded) {
+    struct Case {
+        std::u16string path;
+        RegStatus expected;
+    } cases[] = {
+        {deepPath(kMaxKeyDepth, 1), RegStatus::Ok},
+        {deepPath(kMaxKeyDepth, 1) + u"\\", RegStatus::Ok},  // a trailing backslash adds no level
+        {deepPath(kMaxKeyDepth + 1, 1), RegStatus::InvalidArgument},
+        {deepPath(kMaxKeyDepth + 1, 1, u'\u00e9'), RegStatus::InvalidArgument},  // the path beyond ASCII
+        {deepPath(10000, 1), RegStatus::InvalidArgument},
+        // 16 names of 255 characters and their 15 backslashes: 4095 characters.
+        {deepPath(16, 255), RegStatus::Ok},
+        {deepPath(16, 255) + u"\\k", RegStatus::InvalidArgument},
+        {deepPath(16, 255, u'\u00e9') + u"\\k", RegStatus::InvalidArgument},
+    };
+    for (const auto& c : cases) {
+        RegKey key;
+        EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, c.path, &key), c.expected) << c.path.size();
+        EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, c.path, &key),
+                  c.expected == RegStatus::Ok ? RegStatus::Ok : RegStatus::InvalidArgument)
+            << c.path.size();
+    }
+    // Nothing of a refused path was written.
+    RegKey root;
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"", &root), RegStatus::Ok);
+    std::vector<std::u16string> names;
+    ASSERT_EQ(root.subkeys(&names), RegStatus::Ok);
+    EXPECT_EQ(names.size(), 2u);  // "k" and the 255-character name
+}
+
 TEST_F(RegistryTest, ValuesKeepTypeAndSizeAndHonourTheBuffer) {
     RegKey key = create(u"Software\\Norvane\\Tripora\\Application");
     ASSERT_EQ(key.setDword(u"Version\\Major", 4), RegStatus::Ok);

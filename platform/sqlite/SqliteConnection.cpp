@@ -1,11 +1,13 @@
 #include "platform/sqlite/SqliteConnection.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <thread>
@@ -44,12 +46,58 @@ int execWaiting(sqlite3* db, const char* sql) {
     }
 }
 
+// Makes sure `file` and the journal files SQLite keeps beside it are private files of
+// this user: the database is created 0600 here (SQLite gives its -wal and -shm files the
+// database's mode), one left open by an older version is closed to others where the
+// file system allows, and a link, a non-file or a file of another user in their place is
+// refused. A store that may only be read (a read-only file or file system) is checked
+// the same way and left to SQLite, which opens it for reading.
+bool preparePrivateFiles(const std::filesystem::path& file, std::string* error) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int writeError = errno;
+    if (fd < 0 && (writeError == EACCES || writeError == EROFS || writeError == EPERM))
+        fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int reason = errno == ENOENT ? writeError : errno;
+        if (error)
+            *error = file.string() + ": " + std::strerror(reason) + (reason == ELOOP ? " (a symbolic link)" : "");
+        return false;
+    }
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (ok && (st.st_mode & 077) != 0) (void)fchmod(fd, 0600);
+    ::close(fd);
+    if (!ok) {
+        if (error) *error = file.string() + " is not a private file of this user; refusing to use it";
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path extra = file;
+        extra += suffix;
+        if (::lstat(extra.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            if (error) *error = extra.string() + " is not a private file of this user; refusing to use it";
+            return false;
+        }
+        if ((st.st_mode & 077) != 0) (void)::chmod(extra.c_str(), 0600);
+    }
+    return true;
+}
+
 // Opens the file and prepares it for shared use; returns the SQLite result code.
 int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
                    const SqliteConnection::Check& check, sqlite3** out, std::string* error) {
+    if (!preparePrivateFiles(file, error)) return SQLITE_CANTOPEN;
+    // SQLite's no-follow open refuses a link anywhere in the path; the folder's own path is
+    // resolved first, so only a link in place of the file itself is refused.
+    std::error_code ec;
+    std::filesystem::path resolved =
+        std::filesystem::canonical(file.parent_path().empty() ? "." : file.parent_path(), ec);
+    resolved = ec ? file : resolved / file.filename();
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(
+        resolved.c_str(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     std::string why;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, SqliteConnection::kBusyTimeoutMs);
@@ -85,7 +133,7 @@ int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
 class RepairLock final {
 public:
     explicit RepairLock(const std::filesystem::path& file)
-        : m_fd(::open((file.string() + ".repair-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+        : m_fd(::open((file.string() + ".repair-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
     ~RepairLock() {
         if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
     }

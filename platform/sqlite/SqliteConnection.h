@@ -36,7 +36,9 @@ public:
     // damaged is damaged: with MoveAside it is renamed to "<name>.corrupt-<time>-<pid>"
     // with a message on stderr, and a fresh file is started; with Report the open fails
     // and *error says that the file is damaged and why. *damaged (when given) tells
-    // whether a failure was damage.
+    // whether a failure was damage. The file and its -wal and -shm files are private
+    // (0600); a symbolic link or a file of another user in their place is refused, never
+    // followed.
     static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file,
                                                   const std::string& schema, std::string* error,
                                                   OnDamage onDamage = OnDamage::MoveAside,

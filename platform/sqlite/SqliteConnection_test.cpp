@@ -54,7 +54,7 @@ TEST(SqliteConnection, AnUnusableDirectoryIsAClearError) {
     const auto blocker = dir.path() / "file";
     std::ofstream(blocker) << "x";
     std::string error;
-    EXPECT_FALSE(ensureWritableDirectory(blocker / "device", &error));
+    EXPECT_FALSE(ensurePrivateDirectory(blocker / "device", &error));
     EXPECT_NE(error.find("cannot create directory"), std::string::npos) << error;
 
     setDeviceDirectory(blocker / "device");

@@ -124,5 +124,34 @@ TEST(CrossProcess, AProcessKilledMidWriteLeavesTheStoreAsItWas) {
     EXPECT_EQ(db.recordCount(), 2u);
 }
 
+TEST(CrossProcess, OpeningTheRegistryNeedsNoWriteLock) {
+    TempDir dir;
+    {
+        std::string error;
+        auto hive = RegistryHive::open(dir.path() / "registry.db", &error);
+        ASSERT_TRUE(hive) << error;
+        RegKey key;
+        ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Test", &key), RegStatus::Ok);
+        ASSERT_EQ(key.setDword(u"Kept", 42), RegStatus::Ok);
+    }
+    // Another process holds a long write; reads go on beside it, from a hive opened now.
+    ChildProcess writer({kWorker, "hold-registry", dir.path().string(), "0"});
+    std::string line;
+    ASSERT_TRUE(writer.readLine(&line));
+    ASSERT_EQ(line, "ready");
+    std::string error;
+    auto hive = RegistryHive::open(dir.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    RegKey key;
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"software\\test", &key), RegStatus::Ok);
+    uint8_t bytes[4] = {};
+    uint32_t size = sizeof bytes;
+    ASSERT_EQ(key.queryValue(u"Kept", nullptr, bytes, &size), RegStatus::Ok);
+    EXPECT_EQ(regDword({bytes, bytes + 4}), 42u);
+    EXPECT_EQ(::kill(writer.pid(), 0), 0) << "the writer ended before the read, so the read proved nothing";
+    writer.kill(SIGKILL);
+    writer.wait();
+}
+
 }  // namespace
 }  // namespace tripora::platform

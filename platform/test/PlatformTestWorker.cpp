@@ -5,6 +5,10 @@
 //       worker's own key, and adds a record (1 = WORKER, 2 = i) to database "Shared".
 //   platform_test_worker hold DIR COUNT
 //       adds COUNT records inside one transaction, prints "ready" and waits to be killed.
+//   platform_test_worker hold-registry DIR 0
+//       takes the registry hive's write lock (a write transaction of its own connection),
+//       prints "ready" and waits to be killed.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +52,18 @@ int main(int argc, char** argv) {
             r.set(2, static_cast<uint32_t>(i));
             if (db.write(r, WriteMode::Add) == kNoRecord) return 7;
         }
+        return 0;
+    }
+    if (mode == "hold-registry") {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2((dir + "/registry.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return 8;
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        pause();
         return 0;
     }
     if (mode == "hold") {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/device/DeviceDirectory.h"
+#include "platform/device/PrivateFile.h"
 #include "platform/time/Civil.h"
 
 namespace tripora::platform {
@@ -63,26 +64,12 @@ DeviceClock::Settings DeviceClock::read() const {
 }
 
 bool DeviceClock::write(const Settings& s, std::string* error) const {
-    if (!ensureWritableDirectory(m_file.parent_path(), error)) return false;
-    // Write beside and rename, so a reader never sees half a file.
-    const auto temp = m_file.string() + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << "offset=" << s.offsetSeconds << "\n";
-        if (s.zone) out << "zone=" << *s.zone << "\n";
-        if (!out.flush()) {
-            if (error) *error = "cannot write " + temp;
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, m_file, ec);
-    if (ec) {
-        if (error) *error = "cannot replace " + m_file.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    if (!ensurePrivateDirectory(m_file.parent_path(), error)) return false;
+    std::string text = "offset=" + std::to_string(s.offsetSeconds) + "\n";
+    if (s.zone) text += "zone=" + std::to_string(*s.zone) + "\n";
+    // Written beside under a fresh random name and renamed, so a reader never sees half a
+    // file and nothing planted in the directory is written through.
+    return replaceFile(m_file, text, error);
 }
 
 int64_t DeviceClock::hostUtcSeconds() const { return floorDiv(m_source->nowMs(), 1000); }

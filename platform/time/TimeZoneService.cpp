@@ -60,8 +60,12 @@ const TzifZone* TimeZoneService::zone(uint16_t index) const {
     if (!name || name->find("..") != std::string::npos) return nullptr;
     std::lock_guard lock(m_mutex);
     auto it = m_zones.find(index);
-    if (it == m_zones.end()) it = m_zones.emplace(index, TzifZone::load((m_dir / *name).string())).first;
-    return it->second ? &*it->second : nullptr;
+    if (it != m_zones.end()) return &it->second;
+    // Only a zone that loaded is kept: one that failed (missing, damaged, being
+    // replaced by an update of the database) is read again at the next request.
+    auto loaded = TzifZone::load((m_dir / *name).string());
+    if (!loaded) return nullptr;
+    return &m_zones.emplace(index, std::move(*loaded)).first->second;
 }
 
 std::optional<int32_t> TimeZoneService::biasAt(uint16_t index, int64_t utcSeconds) const {

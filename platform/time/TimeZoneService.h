@@ -83,7 +83,7 @@ private:
     std::filesystem::path m_dir;
     std::vector<ZoneIndexEntry> m_map;
     mutable std::mutex m_mutex;
-    mutable std::map<uint16_t, std::optional<TzifZone>> m_zones;
+    mutable std::map<uint16_t, TzifZone> m_zones;  // zones that loaded, by index
     mutable std::optional<std::pair<std::string, std::optional<uint16_t>>> m_hostIndex;  // by host setting
 };
 

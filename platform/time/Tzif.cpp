@@ -13,6 +13,11 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 constexpr size_t kMaxFileSize = 1 << 20;
+// Offsets from UTC in seconds that a zone may have, in its table and in its rule alike.
+constexpr int32_t kMinOffset = -89999;
+constexpr int32_t kMaxOffset = 93599;
+
+bool isValidOffset(int64_t seconds) { return seconds >= kMinOffset && seconds <= kMaxOffset; }
 
 int64_t yearOf(int64_t utc) {
     int64_t y;
@@ -91,16 +96,17 @@ std::optional<PosixTzRule> PosixTzRule::parse(std::string_view text) {
     PosixTzRule rule;
     int32_t offset;
     // POSIX offsets count west of UTC; ours count east.
-    if (!c.name() || !c.duration(&offset)) return std::nullopt;
+    if (!c.name() || !c.duration(&offset) || !isValidOffset(-int64_t{offset})) return std::nullopt;
     rule.m_stdOffset = -offset;
     if (c.atEnd()) return rule;
     if (!c.name()) return std::nullopt;
     rule.m_hasDaylight = true;
     rule.m_dstOffset = rule.m_stdOffset + 3600;
     if (c.peek() != ',' && !c.atEnd()) {
-        if (!c.duration(&offset)) return std::nullopt;
+        if (!c.duration(&offset) || !isValidOffset(-int64_t{offset})) return std::nullopt;
         rule.m_dstOffset = -offset;
     }
+    if (!isValidOffset(rule.m_dstOffset)) return std::nullopt;
     if (c.atEnd()) {
         // No dates given: the traditional US rules.
         rule.m_start = {'M', 3, 2, 0, 0, 7200};
@@ -262,7 +268,7 @@ std::optional<TzifZone> TzifZone::parse(std::string_view bytes) {
         int64_t offset;
         uint8_t dst, abbr;
         if (!r.be(4, &offset) || !r.byte(&dst) || !r.byte(&abbr) || dst > 1 || abbr >= h.charcnt) return std::nullopt;
-        if (offset < -89999 || offset > 93599) return std::nullopt;
+        if (!isValidOffset(offset)) return std::nullopt;
         zone.m_types.push_back({static_cast<int32_t>(offset), dst == 1});
     }
     if (!r.skip(static_cast<size_t>(h.charcnt + h.leapcnt * (timeSize + 4) + h.isstdcnt + h.isutcnt))) {
@@ -295,7 +301,7 @@ std::optional<TzifZone> TzifZone::parse(std::string_view bytes) {
 
 std::optional<TzifZone> TzifZone::load(const std::string& file) {
     std::string bytes;
-    if (readFileUpTo(file, kMaxFileSize, &bytes) != ReadFileStatus::Ok) return std::nullopt;
+    if (readRegularFileUpTo(file, kMaxFileSize, &bytes) != ReadFileStatus::Ok) return std::nullopt;
     return parse(bytes);
 }
 

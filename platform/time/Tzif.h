@@ -22,7 +22,8 @@ struct ZoneTransition {
     LocalTimeType after;
 };
 
-// A POSIX TZ rule such as "EST5EDT,M3.2.0,M11.1.0" or "<+0330>-3:30".
+// A POSIX TZ rule such as "EST5EDT,M3.2.0,M11.1.0" or "<+0330>-3:30". Its offsets are
+// bounded as a zone table's are (-89999 to 93599 seconds east of UTC).
 class PosixTzRule final {
 public:
     static std::optional<PosixTzRule> parse(std::string_view text);
@@ -53,7 +54,8 @@ class TzifZone final {
 public:
     // Parses a TZif file's bytes; nullopt when they are not a valid TZif file.
     static std::optional<TzifZone> parse(std::string_view bytes);
-    // Reads and parses `file`; nullopt when it is missing, too large or invalid.
+    // Reads and parses `file`; nullopt when it is missing, not a regular file (a FIFO
+    // never blocks the caller), too large or invalid.
     static std::optional<TzifZone> load(const std::string& file);
 
     LocalTimeType typeAt(int64_t utc) const;

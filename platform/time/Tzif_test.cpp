@@ -1,8 +1,18 @@
 #include "platform/time/Tzif.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <sstream>
+
+#include "platform/testing/TestSupport.h"
+#include "platform/time/TimeZoneService.h"
 
 namespace tripora::platform {
 namespace {
@@ -44,8 +54,11 @@ TEST(PosixTzRule, ParsesAndPlacesTransitions) {
             EXPECT_EQ(rule->daylight().utcOffset, c.dstOffset) << c.text;
         }
     }
-    for (const char* bad : {"", "E5", "EST", "EST5EDT,M3.2.0", "EST5EDT,M13.2.0,M11.1.0", "EST5EDT,M3.6.0,M11.1.0",
-                            "EST5EDT,M3.2.7,M11.1.0", "<+03", "EST200", "EST5EDT,J0,J365", "EST5 trailing"}) {
+    for (const char* bad :
+         {"", "E5", "EST", "EST5EDT,M3.2.0", "EST5EDT,M13.2.0,M11.1.0", "EST5EDT,M3.6.0,M11.1.0",
+          "EST5EDT,M3.2.7,M11.1.0", "<+03", "EST200", "EST5EDT,J0,J365", "EST5 trailing",
+          // offsets beyond any zone's (a zone table's bounds: -89999 to 93599 s)
+          "<+99>-99", "<-99>99", "EST25", "EST5<+99>-99,M3.2.0,M11.1.0", "<+26>-26"}) {
         EXPECT_FALSE(PosixTzRule::parse(bad).has_value()) << bad;
     }
 }
@@ -97,6 +110,55 @@ TEST(TzifZone, RefusesDamagedFiles) {
     hugeCount[32] = '\x7f';  // timecnt of the first header
     EXPECT_FALSE(TzifZone::parse(hugeCount).has_value());
     EXPECT_FALSE(TzifZone::load("/nonexistent/zone").has_value());
+}
+
+TEST(TzifZone, AFooterWithAnImpossibleOffsetIsRefused) {
+    const std::string good = fileBytes("/usr/share/zoneinfo/Europe/Paris");
+    ASSERT_TRUE(TzifZone::parse(good).has_value());
+    // The rule at the end: "\n<rule>\n".
+    const size_t footer = good.rfind('\n', good.size() - 2);
+    ASSERT_NE(footer, std::string::npos);
+    for (const char* rule : {"<+99>-99", "CET-1<+160>-160,M3.5.0,M10.5.0/3"}) {
+        EXPECT_FALSE(TzifZone::parse(good.substr(0, footer + 1) + rule + "\n").has_value()) << rule;
+    }
+    EXPECT_TRUE(TzifZone::parse(good.substr(0, footer + 1) + "<+24>-24\n").has_value());
+}
+
+TEST(TzifZone, OnlyRegularFilesAreReadAndAFifoNeverBlocks) {
+    tripora::testing::TempDir dir;
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto loading = std::async(std::launch::async, [&] { return TzifZone::load(fifo.string()).has_value(); });
+    const bool returned = loading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned) {
+        // Let a blocked reader go, so the test ends either way.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(returned) << "loading a FIFO blocked";
+    EXPECT_FALSE(loading.get());
+    EXPECT_FALSE(TzifZone::load(dir.path().string()).has_value());  // a directory
+    EXPECT_FALSE(TzifZone::load("/dev/zero").has_value());
+    // A link to a zone file is followed, as the system's /etc/localtime is.
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Paris", dir.path() / "link");
+    EXPECT_TRUE(TzifZone::load((dir.path() / "link").string()).has_value());
+}
+
+TEST(TimeZoneService, AZoneThatFailedToLoadIsTriedAgain) {
+    tripora::testing::TempDir database;
+    std::filesystem::create_directories(database.path() / "Test");
+    TimeZoneService zones(database.path(), {{110, "Test/Paris"}});
+    EXPECT_FALSE(zones.rule(110, 2027).has_value());  // not there yet
+    EXPECT_FALSE(zones.biasAt(110, 1800014400).has_value());
+    // A damaged file, then the real one (as an update of the database replaces it).
+    std::ofstream(database.path() / "Test" / "Paris") << "TZif damaged";
+    EXPECT_FALSE(zones.rule(110, 2027).has_value());
+    std::filesystem::copy_file("/usr/share/zoneinfo/Europe/Paris", database.path() / "Test" / "Paris",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto rule = zones.rule(110, 2027);
+    ASSERT_TRUE(rule.has_value());
+    EXPECT_EQ(rule->baseBias, -60);
+    EXPECT_EQ(zones.biasAt(110, 1800014400), -60);
 }
 
 }  // namespace

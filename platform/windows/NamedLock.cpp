@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/device/DeviceDirectory.h"
 #include "platform/text/NameHash.h"
 
 namespace tripora::platform {
@@ -41,31 +43,57 @@ std::unique_ptr<NamedLock> NamedLock::create(const std::filesystem::path& device
                                              bool* alreadyExisted, std::string* error) {
     if (alreadyExisted) *alreadyExisted = false;
     std::filesystem::path file = fileFor(deviceDir, name);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-        if (error) *error = "cannot create " + file.parent_path().string() + ": " + ec.message();
+    const std::filesystem::path locks = file.parent_path();
+    if (!ensurePrivateDirectory(deviceDir, error) ||
+        !ensurePrivateDirectory(locks.parent_path(), error, DirectoryLinks::Refuse) ||
+        !ensurePrivateDirectory(locks, error, DirectoryLinks::Refuse))
         return nullptr;
+    // Lock files of this user are never removed: removing one while another process has
+    // it open but not yet locked would let two holders lock two different files of the
+    // same name. Anything else in a lock file's place (a link, another user's file) is
+    // not trusted: it is replaced. Whoever holds the lock then checks that its file is
+    // still the one in place, so a replacement racing with it is noticed and retried.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0 && errno == ELOOP) {
+            ::unlink(file.c_str());
+            continue;
+        }
+        if (fd < 0) {
+            if (error) *error = "cannot open " + file.string() + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        struct stat own {};
+        if (fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != geteuid()) {
+            struct stat inPlace {};
+            if (::lstat(file.c_str(), &inPlace) == 0 && inPlace.st_ino == own.st_ino &&
+                inPlace.st_dev == own.st_dev)
+                ::unlink(file.c_str());
+            ::close(fd);
+            continue;
+        }
+        if ((own.st_mode & 077) != 0) (void)fchmod(fd, 0600);
+        int result;
+        do {
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0 && errno != EWOULDBLOCK) {
+            if (error) *error = "cannot lock " + file.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return nullptr;
+        }
+        const bool holds = result == 0;
+        struct stat inPlace {};
+        if (holds && (::lstat(file.c_str(), &inPlace) != 0 || inPlace.st_ino != own.st_ino ||
+                      inPlace.st_dev != own.st_dev)) {
+            ::close(fd);
+            continue;
+        }
+        if (alreadyExisted) *alreadyExisted = !holds;
+        return std::unique_ptr<NamedLock>(new NamedLock(std::move(file), fd, holds));
     }
-    // Lock files are never removed: removing one while another process has it open but
-    // not yet locked would let two holders lock two different files of the same name.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (error) *error = "cannot open " + file.string() + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0 && errno != EWOULDBLOCK) {
-        if (error) *error = "cannot lock " + file.string() + ": " + std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-    }
-    const bool holds = result == 0;
-    if (alreadyExisted) *alreadyExisted = !holds;
-    return std::unique_ptr<NamedLock>(new NamedLock(std::move(file), fd, holds));
+    if (error) *error = "cannot take " + file.string() + ": it keeps being replaced";
+    return nullptr;
 }
 
 NamedLock::NamedLock(std::filesystem::path file, int fd, bool holds)

@@ -4,7 +4,10 @@
 // A lock file under <device>/run/locks/, named from the lock's name, held with flock for
 // the life of the object. The kernel lets go of it when the holding process ends, even
 // when it is killed, so a crashed copy never blocks the next start. The descriptor is
-// not inherited by programs the holder starts.
+// not inherited by programs the holder starts. The device directory, run/ and run/locks/
+// must be private to the user (they are created so); a lock file in a lock's place that
+// is not this user's own (a link, another user's file) is ignored and replaced, so
+// nobody else can hold a lock of this user.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +23,8 @@ public:
     // unless another holder has it. *alreadyExisted tells whether another holder (in any
     // process, this one included) has it; the object is then returned without holding
     // the lock, as the platform returns a handle to the existing mutex. Null (with a
-    // reason in *error) when the lock file cannot be created.
+    // reason in *error) when the lock file cannot be created, or the folders it lives in
+    // belong to another user or are open to others.
     static std::unique_ptr<NamedLock> create(const std::filesystem::path& deviceDir, std::string_view name,
                                              bool* alreadyExisted, std::string* error = nullptr);
 

@@ -1,6 +1,10 @@
 #include "platform/windows/NamedLock.h"
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,90 @@ TEST(NamedLock, AnUnusableDeviceDirectoryGivesNoLock) {
     EXPECT_FALSE(NamedLock::create(dir.path() / "plain-file", "/opt/tripora/Tripora.exe", &existed, &error));
     EXPECT_FALSE(existed);
     EXPECT_FALSE(error.empty());
+}
+
+TEST(NamedLock, RunFoldersOpenToOthersAreRefused) {
+    for (const char* folder : {"", "run", "run/locks"}) {
+        TempDir dir;
+        const auto open = folder[0] ? dir.path() / folder : dir.path();
+        std::filesystem::create_directories(open);
+        for (const auto& made : {dir.path() / "run", dir.path() / "run" / "locks"}) {
+            if (std::filesystem::exists(made)) {
+                ASSERT_EQ(::chmod(made.c_str(), 0700), 0);
+            }
+        }
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+        bool existed = true;
+        std::string error;
+        EXPECT_FALSE(NamedLock::create(dir.path(), "/opt/tripora/Tripora.exe", &existed, &error)) << folder;
+        EXPECT_NE(error.find("open to other users"), std::string::npos) << folder << ": " << error;
+        EXPECT_FALSE(existed);
+    }
+    // A link in place of run/locks is not followed.
+    TempDir dir;
+    TempDir elsewhere;
+    std::filesystem::create_directories(dir.path() / "run");
+    ASSERT_EQ(::chmod((dir.path() / "run").c_str(), 0700), 0);
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir.path() / "run" / "locks");
+    std::string error;
+    EXPECT_FALSE(NamedLock::create(dir.path(), "/opt/tripora/Tripora.exe", nullptr, &error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+TEST(NamedLock, ALinkInPlaceOfTheLockFileIsReplacedNotFollowed) {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string name = "/opt/tripora/Tripora.exe";
+    const auto file = NamedLock::fileFor(dir.path(), name);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::chmod(file.parent_path().c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(file.parent_path().parent_path().c_str(), 0700), 0);
+    const auto target = elsewhere.path() / "target";
+    std::ofstream(target) << "kept";
+    std::filesystem::create_symlink(target, file);
+    // The target is locked by someone: following the link would make the lock look held.
+    const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool existed = true;
+    std::string error;
+    auto lock = NamedLock::create(dir.path(), name, &existed, &error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(lock->holds());
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    ::close(held);
+}
+
+TEST(NamedLock, ALockFileOfAnotherUserIsIgnored) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a lock file to another user (chown)";
+    TempDir dir;
+    const std::string name = "/opt/tripora/Tripora.exe";
+    const auto file = NamedLock::fileFor(dir.path(), name);
+    {
+        auto made = NamedLock::create(dir.path(), name, nullptr);  // makes the folders and the file
+        ASSERT_TRUE(made);
+    }
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t other = nobody ? nobody->pw_uid : 65534;
+    ASSERT_EQ(::chown(file.c_str(), other, other), 0);
+    // The other user's file is held, as a program of theirs would hold it.
+    const int theirs = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(theirs, LOCK_EX), 0);
+    bool existed = true;
+    std::string error;
+    auto lock = NamedLock::create(dir.path(), name, &existed, &error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(lock->holds());
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // And this user's lock works as always from here on.
+    LockHolder second(dir.path(), name);
+    EXPECT_EQ(second.said, "existed");
+    ::close(theirs);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,11 +22,11 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <thread>
 
 #include "platform/device/DeviceDirectory.h"
+#include "platform/device/PrivateFile.h"
 #include "platform/text/NameHash.h"
 
 namespace tripora::platform {
@@ -52,11 +53,20 @@ enum ReplyStatus : uint32_t {
 };
 
 // A connection must deliver its whole frame within this time, or it is dropped; slow
-// or silent connections never hold up the others.
-constexpr int kFrameTimeoutMs = 2000;
+// or silent connections never hold up the others. A sender writes its frame right
+// after connecting, so this is ample for any live process.
+constexpr int kFrameTimeoutMs = 100;
 constexpr int kPostTimeoutMs = 2000;
+// Connections still sending their frame: in all, and from one process.
 constexpr size_t kMaxPendingConnections = 64;
+constexpr size_t kMaxPendingPerPeer = 8;
 constexpr size_t kMaxQueuedMessages = 4096;
+// Sends waiting for their answer keep their connection open: from one process at most
+// this many, and in all at most a quarter of the descriptor limit (see heldSendLimit),
+// so no peer can use up this process's descriptors.
+constexpr size_t kMaxQueuedSendsPerPeer = 32;
+// How long the listener stops accepting when the process is out of descriptors.
+constexpr int kAcceptPauseMs = 100;
 constexpr size_t kMaxTreeFileSize = size_t{1} << 20;
 // "<pid>-<start>.sock" at its longest: a 32-bit and a 64-bit number.
 constexpr size_t kMaxSocketNameLength = 10 + 1 + 20 + 5;
@@ -198,10 +208,30 @@ void sendReply(int fd, uint32_t status, int64_t result) {
     (void)::send(fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-bool sameUser(int fd) {
+// The process at the other end of a connection; nullopt unless it runs as this user.
+std::optional<pid_t> peerOfSameUser(int fd) {
     ucred cred{};
     socklen_t length = sizeof cred;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == geteuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.uid != geteuid())
+        return std::nullopt;
+    return cred.pid;
+}
+
+// Sends that may wait for their answer at once, by the process's descriptor limit.
+size_t heldSendLimit() {
+    rlimit limit{};
+    size_t descriptors = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        descriptors = limit.rlim_cur;
+    return std::clamp<size_t>(descriptors / 4, 16, kMaxQueuedMessages);
+}
+
+// A directory of this user that nobody else can write into or read: only there are
+// tree files and sockets trusted.
+bool isPrivateDirectory(const fs::path& dir) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 uint64_t monotonicNanoseconds() {
@@ -267,13 +297,16 @@ std::optional<std::string> unescape(std::string_view s) {
     return out;
 }
 
+enum class Owner { Anyone, ThisUser };
+
 // Reads a small regular file whole; nullopt for anything else (a FIFO or device put
-// there never blocks the reader).
-std::optional<std::string> readSmallFile(const fs::path& file) {
+// there never blocks the reader), and, when asked, for a file of another user.
+std::optional<std::string> readSmallFile(const fs::path& file, Owner owner = Owner::Anyone) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxTreeFileSize) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxTreeFileSize ||
+        (owner == Owner::ThisUser && st.st_uid != geteuid())) {
         ::close(fd);
         return std::nullopt;
     }
@@ -370,7 +403,9 @@ std::string processName(pid_t pid, uint64_t start) {
 }
 
 std::string formatTreeFile(const TreeFile& tree) {
-    std::string text(kTreeHeader);
+    std::string text;
+    text.reserve(64 + tree.socket.native().size() + tree.windows.size() * 96);
+    text += kTreeHeader;
     text += "\nboot " + escape(tree.boot) + "\nsocket " + escape(tree.socket.native()) + "\n";
     for (const auto& w : tree.windows) {
         text += "window " + std::to_string(w.id) + " " + std::to_string(w.parent) + " " +
@@ -427,9 +462,11 @@ std::optional<ProcessFile> parseTreeFileName(const fs::path& path) {
     return file;
 }
 
-// The tree files in the windows folder, optionally only those of one process id.
+// The tree files in the windows folder, optionally only those of one process id. A
+// folder that is not private to this user has none that can be trusted.
 std::vector<ProcessFile> listTreeFiles(const fs::path& windowsDir, pid_t onlyPid = 0) {
     std::vector<ProcessFile> files;
+    if (!isPrivateDirectory(windowsDir)) return files;
     std::error_code ec;
     for (fs::directory_iterator it(windowsDir, ec), end; !ec && it != end; it.increment(ec)) {
         auto file = parseTreeFileName(it->path());
@@ -438,13 +475,20 @@ std::vector<ProcessFile> listTreeFiles(const fs::path& windowsDir, pid_t onlyPid
     return files;
 }
 
-// Removes what an ended process left: its tree file and its socket. A socket is only
-// removed under the name that process gave it, whatever its file says.
+// Removes what an ended process of this user left: its tree file, its socket and the
+// socket's own folder when that is now empty. A socket is only removed under the name
+// that process gave it, whatever its file says; files of other users are left alone.
 void removeLeftovers(const ProcessFile& file) {
-    if (const auto text = readSmallFile(file.path)) {
+    struct stat st {};
+    if (::lstat(file.path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
+    if (const auto text = readSmallFile(file.path, Owner::ThisUser)) {
         if (const auto tree = parseTreeFile(*text, file.pid)) {
-            if (tree->socket.filename() == processName(file.pid, file.start) + ".sock")
+            if (tree->socket.filename() == processName(file.pid, file.start) + ".sock" &&
+                ::lstat(tree->socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid()) {
                 ::unlink(tree->socket.c_str());
+                if (tree->socket.parent_path() != file.path.parent_path())
+                    ::rmdir(tree->socket.parent_path().c_str());
+            }
         }
     }
     ::unlink(file.path.c_str());
@@ -456,7 +500,7 @@ std::optional<TreeFile> loadLive(const ProcessFile& file) {
         removeLeftovers(file);
         return std::nullopt;
     }
-    const auto text = readSmallFile(file.path);
+    const auto text = readSmallFile(file.path, Owner::ThisUser);
     if (!text) return std::nullopt;
     auto tree = parseTreeFile(*text, file.pid);
     // A file of an earlier boot whose name matches a process of this one is skipped; that
@@ -486,20 +530,39 @@ bool fitsSocketAddress(const fs::path& dir) {
     return dir.native().size() + 1 + kMaxSocketNameLength < sizeof(sockaddr_un::sun_path);
 }
 
-// Where this process's socket goes: beside the tree files when the path is short enough,
-// else a private folder named by a hash of the device path under $XDG_RUNTIME_DIR or
-// /tmp (created when needed). Empty when none is usable.
-fs::path socketDirectoryFor(const fs::path& deviceDir, const fs::path& windowsDir) {
-    if (fitsSocketAddress(windowsDir)) return windowsDir;
+// The user's runtime folder for sockets of long device paths: a private folder named by
+// a hash of the device path under $XDG_RUNTIME_DIR (created when needed). Empty without
+// $XDG_RUNTIME_DIR or when it is not usable.
+fs::path runtimeSocketDirectory(const fs::path& deviceDir) {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (!xdg || *xdg != '/') return {};
+    const fs::path base = fs::path(xdg) / "tripora";
+    const fs::path dir = base / hashName(deviceDir);
+    if (fitsSocketAddress(dir) && privateDirectory(base) && privateDirectory(dir)) return dir;
+    return {};
+}
+
+// A fresh folder of this process in the shared temporary folder, with a random name and
+// mode 0700 (mkdtemp), so nobody can prepare it beforehand. Empty when none can be made.
+fs::path temporarySocketDirectory() {
     std::vector<fs::path> bases;
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/')
-        bases.push_back(fs::path(xdg) / "tripora");
-    bases.push_back(fs::path("/tmp") / ("tripora-" + std::to_string(geteuid())));
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') bases.push_back(tmp);
+    bases.push_back("/tmp");
     for (const auto& base : bases) {
-        const fs::path dir = base / hashName(deviceDir);
-        if (fitsSocketAddress(dir) && privateDirectory(base) && privateDirectory(dir)) return dir;
+        std::string templ = (base / "tripora-XXXXXX").native();
+        if (!fitsSocketAddress(templ) || !::mkdtemp(templ.data())) continue;
+        if (isPrivateDirectory(templ)) return templ;
+        ::rmdir(templ.c_str());
     }
     return {};
+}
+
+// Where this process's socket goes: beside the tree files when the path is short enough,
+// else the runtime folder, else a fresh temporary folder. Empty when none is usable.
+fs::path socketDirectoryFor(const fs::path& deviceDir, const fs::path& windowsDir) {
+    if (fitsSocketAddress(windowsDir)) return windowsDir;
+    if (fs::path dir = runtimeSocketDirectory(deviceDir); !dir.empty()) return dir;
+    return temporarySocketDirectory();
 }
 
 fs::path normalised(const fs::path& dir) {
@@ -522,6 +585,7 @@ struct LocalWindow {
 struct Job {
     Frame frame;
     int fd = -1;  // the sender's connection; -1 for a posted message
+    pid_t peer = 0;
 };
 
 }  // namespace
@@ -552,6 +616,9 @@ struct WindowBus::Core {
     std::mutex queueMutex;
     std::condition_variable queueReady;
     std::deque<Job> queue;
+    std::map<pid_t, size_t> heldSends;  // queued sends (each with its connection) by sender
+    size_t heldSendTotal = 0;
+    const size_t maxHeldSends = heldSendLimit();
     bool stopping = false;
 
     ~Core() {
@@ -566,37 +633,27 @@ struct WindowBus::Core {
         return it == windows.end() ? nullptr : it->second.handler;
     }
 
-    // Called with `mutex` held.
+    // Called with `mutex` held. False, leaving the file as it was, when the tree would
+    // not fit its size cap (readers would ignore it) or cannot be written.
     bool writeTreeFile() {
         TreeFile tree;
         tree.boot = bootId();
         tree.socket = socketPath;
+        tree.windows.reserve(windows.size());
         for (const auto& [id, w] : windows)
             tree.windows.push_back({id, w.parent, w.stamp, w.className, w.modulePath});
         const std::string text = formatTreeFile(tree);
-        const fs::path temporary = windowsDir / ("." + treeFile.filename().native() + ".tmp");
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return false;
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        const bool written = ::close(fd) == 0 && done == text.size();
-        if (!written || ::rename(temporary.c_str(), treeFile.c_str()) != 0) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        return true;
+        if (text.size() > kMaxTreeFileSize) return false;
+        return replaceFile(treeFile, text, nullptr);
     }
 
     // Called with `mutex` held, at the first publish.
     bool startListening(const std::shared_ptr<Core>& self) {
-        std::error_code ec;
-        fs::create_directories(windowsDir, ec);
-        if (ec) return false;
+        // The device directory and the folders of the tree are private to this user.
+        if (!ensurePrivateDirectory(deviceDir, nullptr) ||
+            !ensurePrivateDirectory(windowsDir.parent_path(), nullptr, DirectoryLinks::Refuse) ||
+            !ensurePrivateDirectory(windowsDir, nullptr, DirectoryLinks::Refuse))
+            return false;
         if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         pid = getpid();
         start = ownStartTime();
@@ -609,6 +666,7 @@ struct WindowBus::Core {
             if (socketDir.empty()) return false;
             socketPath = socketDir / (name + ".sock");
             listenFd = bindSocket(socketPath);
+            if (listenFd < 0 && socketDir != windowsDir) ::rmdir(socketDir.c_str());
         }
         if (listenFd < 0) return false;
         listener = std::thread([self] { self->listen(); });
@@ -663,22 +721,34 @@ struct WindowBus::Core {
     void listen() {
         struct Pending {
             int fd;
+            pid_t peer;
             std::array<uint8_t, kFrameSize> frame;
             size_t have;
             Clock::time_point deadline;
         };
         std::vector<Pending> pending;
+        std::map<pid_t, size_t> pendingByPeer;
         std::vector<pollfd> fds;
+        // Out of descriptors, the listener stops accepting for a moment instead of
+        // spinning on a listening socket that stays readable.
+        Clock::time_point acceptPausedUntil = Clock::time_point::min();
+        auto drop = [&](const Pending& p) {
+            ::close(p.fd);
+            if (--pendingByPeer[p.peer] == 0) pendingByPeer.erase(p.peer);
+        };
         while (true) {
+            const auto before = Clock::now();
+            const bool accepting = pending.size() < kMaxPendingConnections && before >= acceptPausedUntil;
             fds.clear();
             fds.push_back({wake[0], POLLIN, 0});
-            fds.push_back({pending.size() < kMaxPendingConnections ? listenFd : -1, POLLIN, 0});
+            fds.push_back({accepting ? listenFd : -1, POLLIN, 0});
             Clock::time_point next = Clock::time_point::max();
+            if (!accepting && before < acceptPausedUntil) next = acceptPausedUntil;
             for (const auto& p : pending) {
                 fds.push_back({p.fd, POLLIN, 0});
                 next = std::min(next, p.deadline);
             }
-            const int timeout = pending.empty() ? -1 : msUntil(next);
+            const int timeout = next == Clock::time_point::max() ? -1 : msUntil(next);
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents) {
                 char drain[16];
@@ -697,39 +767,52 @@ struct WindowBus::Core {
                     if (n > 0) {
                         p.have += static_cast<size_t>(n);
                         if (p.have == kFrameSize) {
-                            take(p.fd, p.frame.data());
+                            take(p.fd, p.peer, p.frame.data());
+                            if (--pendingByPeer[p.peer] == 0) pendingByPeer.erase(p.peer);
                             done = true;
                         }
                     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                        ::close(p.fd);
+                        drop(p);
                         done = true;
                     }
                 }
                 if (!done && now >= p.deadline) {
-                    ::close(p.fd);
+                    drop(p);
                     done = true;
                 }
                 if (!done) waiting.push_back(p);
             }
             pending.swap(waiting);
-            if (fds[1].revents & POLLIN) {
+            if (accepting && (fds[1].revents & POLLIN)) {
                 while (pending.size() < kMaxPendingConnections) {
                     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (fd < 0) break;
-                    if (!sameUser(fd)) {
+                    if (fd < 0) {
+                        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                            acceptPausedUntil = Clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
+                        break;
+                    }
+                    const auto peer = peerOfSameUser(fd);
+                    // Another user, or one process holding too many half-sent connections:
+                    // dropped at once, so others still get through.
+                    if (!peer || pendingByPeer[*peer] >= kMaxPendingPerPeer) {
+                        if (peer && pendingByPeer[*peer] == 0) pendingByPeer.erase(*peer);
                         ::close(fd);
                         continue;
                     }
-                    pending.push_back({fd, {}, 0, Clock::now() + std::chrono::milliseconds(kFrameTimeoutMs)});
+                    ++pendingByPeer[*peer];
+                    pending.push_back(
+                        {fd, *peer, {}, 0, Clock::now() + std::chrono::milliseconds(kFrameTimeoutMs)});
                 }
             }
         }
         for (const auto& p : pending) ::close(p.fd);
     }
 
-    // A whole frame arrived on `fd`: answer it at once (no such window, busy, a post
-    // taken) or queue it for the message thread, which answers and closes.
-    void take(int fd, const uint8_t* bytes) {
+    // A whole frame arrived on `fd` from process `peer`: answer it at once (no such
+    // window, busy, a post taken) or queue it for the message thread, which answers and
+    // closes. A send keeps its connection open until answered, so sends waiting in the
+    // queue are capped per sender and in all.
+    void take(int fd, pid_t peer, const uint8_t* bytes) {
         const auto frame = decodeFrame(bytes);
         if (!frame) {
             ::close(fd);
@@ -740,12 +823,22 @@ struct WindowBus::Core {
             ::close(fd);
             return;
         }
+        const bool isSend = frame->kind == kKindSend;
         bool queued = false;
         {
             std::lock_guard lock(queueMutex);
-            if (!stopping && queue.size() < kMaxQueuedMessages) {
-                queue.push_back({*frame, frame->kind == kKindSend ? fd : -1});
+            const bool room =
+                queue.size() < kMaxQueuedMessages &&
+                (!isSend || (heldSendTotal < maxHeldSends && heldSends[peer] < kMaxQueuedSendsPerPeer));
+            if (!stopping && room) {
+                queue.push_back({*frame, isSend ? fd : -1, peer});
+                if (isSend) {
+                    ++heldSends[peer];
+                    ++heldSendTotal;
+                }
                 queued = true;
+            } else if (isSend && heldSends[peer] == 0) {
+                heldSends.erase(peer);
             }
         }
         if (!queued) {
@@ -754,7 +847,7 @@ struct WindowBus::Core {
             return;
         }
         queueReady.notify_one();
-        if (frame->kind == kKindPost) {
+        if (!isSend) {
             sendReply(fd, kAnswered, 0);
             ::close(fd);
         }
@@ -771,6 +864,11 @@ struct WindowBus::Core {
                 job = queue.front();
                 queue.pop_front();
             }
+            if (job.fd >= 0) {
+                std::lock_guard lock(queueMutex);
+                --heldSendTotal;
+                if (--heldSends[job.peer] == 0) heldSends.erase(job.peer);
+            }
             uint32_t status = kNoSuchWindow;
             int64_t result = 0;
             if (const auto handler = handlerOf(job.frame.window)) {
@@ -785,6 +883,8 @@ struct WindowBus::Core {
         for (const auto& job : queue)
             if (job.fd >= 0) ::close(job.fd);
         queue.clear();
+        heldSends.clear();
+        heldSendTotal = 0;
     }
 
     // A handler that throws answers as a failed one; nothing leaves the bus's thread.
@@ -830,6 +930,14 @@ struct Reply {
     int64_t result = 0;
 };
 
+// A socket of this user in a private folder of this user, as a bus makes it; another
+// user's socket, or one in a folder others can change, is never connected to.
+bool isOwnSocket(const fs::path& socket) {
+    struct stat st {};
+    return socket.has_parent_path() && isPrivateDirectory(socket.parent_path()) &&
+           ::lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
+}
+
 // One message to another process's window: find its socket, send the frame, wait for
 // the answer. nullopt when any step fails or the deadline passes.
 std::optional<Reply> exchange(const fs::path& windowsDir, const Frame& frame, int timeoutMs) {
@@ -842,9 +950,15 @@ std::optional<Reply> exchange(const fs::path& windowsDir, const Frame& frame, in
             if (w.id == frame.window) socket = tree->socket;
         }
     }
-    if (!socket) return std::nullopt;
+    if (!socket || !isOwnSocket(*socket)) return std::nullopt;
     const int fd = connectTo(*socket, deadline);
     if (fd < 0) return std::nullopt;
+    // Only the process that published the window may take the message: the listener at
+    // the other end must run as this user, with the process id the tree file names.
+    if (peerOfSameUser(fd) != std::optional<pid_t>(ownerOf(frame.window))) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const auto bytes = encodeFrame(frame);
     std::array<uint8_t, kReplySize> answer{};
     std::optional<Reply> reply;
@@ -878,7 +992,12 @@ WindowBus::~WindowBus() { m_core->stop(); }
 const std::filesystem::path& WindowBus::deviceDirectory() const { return m_core->deviceDir; }
 
 std::filesystem::path WindowBus::socketDirectory() const {
-    return socketDirectoryFor(m_core->deviceDir, m_core->windowsDir);
+    {
+        std::lock_guard lock(m_core->mutex);
+        if (m_core->listening) return m_core->socketPath.parent_path();
+    }
+    if (fitsSocketAddress(m_core->windowsDir)) return m_core->windowsDir;
+    return runtimeSocketDirectory(m_core->deviceDir);
 }
 
 WindowId WindowBus::publish(std::string className, WindowId parent, std::string modulePath, Handler handler) {
@@ -915,12 +1034,14 @@ void WindowBus::unpublish(WindowId window) {
     Core& core = *m_core;
     std::lock_guard lock(core.mutex);
     if (!core.windows.count(window)) return;
-    std::set<WindowId> gone{window};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [id, w] : core.windows) {
-            if (gone.count(w.parent) && gone.insert(id).second) grew = true;
-        }
+    // The window and its descendants, found through one index of children: linear in
+    // the number of windows, however deep the tree.
+    std::multimap<WindowId, WindowId> childrenOf;
+    for (const auto& [id, w] : core.windows) childrenOf.emplace(w.parent, id);
+    std::vector<WindowId> gone{window};
+    for (size_t i = 0; i < gone.size(); ++i) {
+        const auto [first, last] = childrenOf.equal_range(gone[i]);
+        for (auto it = first; it != last; ++it) gone.push_back(it->second);
     }
     for (WindowId id : gone) core.windows.erase(id);
     core.writeTreeFile();

@@ -11,9 +11,16 @@
 // never sees half of one. Each publishing process listens on one Unix-domain socket
 // ("<pid>-<start>.sock", beside the file, or under a short runtime directory named by
 // a hash of the device path when the device path is too long for a socket address).
-// A message travels as one fixed-size frame and its answer as another; a process only
-// takes messages from processes of its own user. Windows of a process that has ended,
-// even one that was killed, are skipped by every reader, and their files are removed.
+// A message travels as one fixed-size frame and its answer as another. Both ends check
+// the other: a process only takes messages from processes of its own user, and only
+// sends to the process that published the window (its user and process id, from the
+// connection's credentials). The folders are private to the user; tree files and
+// sockets of other users are ignored. Windows of a process that has ended, even one that
+// was killed, are skipped by every reader, and their files are removed.
+//
+// Limits keep one misbehaving peer from harming the process: a connection must deliver
+// its frame within 100 ms, each peer has few connection slots and few sends waiting for
+// an answer, and when the process runs out of descriptors it pauses accepting.
 #pragma once
 
 #include <sys/types.h>
@@ -70,7 +77,8 @@ public:
     // program with a GUI thread hands the work over to that thread itself.
     // kNoWindow when the parent does not exist, the class name is empty or longer than
     // kMaxClassNameLength, the module path is longer than kMaxModulePathLength, the
-    // handler is empty, or the run folder or the socket cannot be set up.
+    // handler is empty, the tree file would grow past its size cap (1 MiB), or the run
+    // folder (private to this user) or the socket cannot be set up.
     WindowId publish(std::string className, WindowId parent, std::string modulePath, Handler handler);
     // Removes a window of this process and its descendants of this process. Messages
     // already queued for it are answered as to a window that is gone. A handler that is
@@ -99,9 +107,10 @@ public:
     const std::filesystem::path& deviceDirectory() const;
     // Where this process puts its message socket: <device>/run/windows, or, when that
     // path is too long for a socket address, a private folder named by a hash of the
-    // device path under $XDG_RUNTIME_DIR/tripora or /tmp/tripora-<uid> (created here when
-    // needed). Empty when none is usable. Other processes find a socket through the tree
-    // file, never by this rule.
+    // device path under $XDG_RUNTIME_DIR/tripora, or without that a fresh folder of this
+    // process with a random name (mkdtemp, 0700) in the temporary folder, made when the
+    // first window is published. Empty when none is usable (yet). Other processes find a
+    // socket through the tree file, never by this rule.
     std::filesystem::path socketDirectory() const;
 
 private:

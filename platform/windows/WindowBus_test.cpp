@@ -1,15 +1,20 @@
 #include "platform/windows/WindowBus.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "platform/device/DeviceDirectory.h"
@@ -41,6 +46,65 @@ std::vector<fs::path> filesOfProcess(const fs::path& dir, pid_t pid) {
             found.push_back(it->path());
     }
     return found;
+}
+
+std::string bootIdText() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    in >> id;
+    return id;
+}
+
+uint64_t startTimeOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    return std::stoull(field);
+}
+
+fs::path treeFileOf(const fs::path& device, pid_t pid) {
+    return device / "run" / "windows" /
+           (std::to_string(pid) + "-" + std::to_string(startTimeOf(pid)) + ".win");
+}
+
+// The socket a process's tree file names.
+std::optional<fs::path> WindowBusTreeFile(const fs::path& device, pid_t pid) {
+    std::ifstream in(treeFileOf(device, pid));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("socket ", 0) == 0) return fs::path(line.substr(7));
+    }
+    return std::nullopt;
+}
+
+// The number of descriptors a process has open.
+size_t openDescriptors(pid_t pid) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+// A listening socket of this (test) process at `path`.
+int listenAt(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(::listen(fd, 16), 0);
+    return fd;
+}
+
+uid_t otherUser() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 65534;
 }
 
 class WindowBusTest : public ::testing::Test {
@@ -289,20 +353,24 @@ TEST(WindowBusLongPath, SocketsOfALongDevicePathGoToAShortFolder) {
     TempDir base;
     const fs::path device = base.path() / std::string(70, 'd') / std::string(70, 'e');
     fs::create_directories(device);
+    fs::permissions(device, fs::perms::owner_all, fs::perm_options::replace);  // a device is private
     fs::path sockets;
     {
         auto bus = WindowBus::forDevice(device);
         EXPECT_EQ(WindowBus::forDevice(device.string() + "/"), bus);
-        sockets = bus->socketDirectory();
-        ASSERT_FALSE(sockets.empty());
-        EXPECT_NE(sockets, device / "run" / "windows");
-        EXPECT_LT(sockets.native().size(), 70u);
 
         WindowBusWorkerProcess other(device, {"0:Worker"});
         ASSERT_TRUE(other.ready());
         EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 0), 3);
         const WindowId mine = bus->publish("Mine", kDesktopWindow, "/p",
                                            [](uint32_t, uint64_t, int64_t) { return int64_t{42}; });
+        sockets = bus->socketDirectory();
+        ASSERT_FALSE(sockets.empty());
+        EXPECT_NE(sockets, device / "run" / "windows");
+        EXPECT_LT(sockets.native().size(), 70u);
+        struct stat st {};
+        ASSERT_EQ(::lstat(sockets.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
         EXPECT_EQ(bus->send(mine, 0, 0, 0), 42);
         EXPECT_EQ(bus->topLevelWindows().size(), 2u);
         other.process().kill(SIGKILL);
@@ -313,6 +381,258 @@ TEST(WindowBusLongPath, SocketsOfALongDevicePathGoToAShortFolder) {
     releaseSharedInDirectory(device);
     // The folder went with the last socket.
     EXPECT_FALSE(fs::exists(sockets));
+}
+
+// --- Trust: nothing of another user, and nobody but the publisher, takes a message ---
+
+TEST_F(WindowBusTest, APlantedWindowNeverReceivesAMessage) {
+    ASSERT_NE(publishComputing("Mine", kDesktopWindow), kNoWindow);  // makes the private folders
+    // A tree file that names a live process of this user (which publishes nothing) and a
+    // socket that somebody else listens on: here, this test process.
+    tripora::testing::ChildProcess bystander(
+        {WindowBusWorkerProcess::program().string(), "lock", device.path().string(), "bystander"});
+    std::string said;
+    ASSERT_TRUE(bystander.readLine(&said));
+    const pid_t pid = bystander.pid();
+    const fs::path socket = device.path() / "run" / "windows" / "planted.sock";
+    const int listener = listenAt(socket);
+    const WindowId planted = (uint64_t(pid) << 32) | 1;
+    std::ofstream(treeFileOf(device.path(), pid))
+        << "TriporaWindows 1\nboot " << bootIdText() << "\nsocket " << socket.string() << "\nwindow "
+        << planted << " 1 1 Planted /p\n";
+    ASSERT_EQ(bus->children(kDesktopWindow).size(), 2u);  // it looks like a window
+
+    EXPECT_EQ(bus->send(planted, worker::kCompute, 1, 1, 2000), std::nullopt);
+    EXPECT_FALSE(bus->post(planted, worker::kCompute, 1, 1));
+    // The sender may have connected, but it told nothing to a listener that is not the
+    // window's process.
+    size_t received = 0;
+    for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ::close(fd)) {
+        char bytes[64];
+        ssize_t n;
+        while ((n = ::recv(fd, bytes, sizeof bytes, 0)) > 0) received += size_t(n);
+    }
+    EXPECT_EQ(received, 0u);
+    ::close(listener);
+}
+
+TEST_F(WindowBusTest, TreeFilesAndSocketsOfAnotherUserAreIgnored) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user (chown)";
+    WindowBusWorkerProcess other(device.path(), {"0:Worker"});
+    ASSERT_TRUE(other.ready());
+    const fs::path tree = treeFileOf(device.path(), other.process().pid());
+    const auto socket = WindowBusTreeFile(device.path(), other.process().pid());
+    ASSERT_TRUE(socket);
+    ASSERT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1), 4);
+
+    ASSERT_EQ(::chown(tree.c_str(), otherUser(), otherUser()), 0);
+    EXPECT_TRUE(bus->topLevelWindows().empty());
+    EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1), std::nullopt);
+    ASSERT_EQ(::chown(tree.c_str(), geteuid(), getegid()), 0);
+    EXPECT_EQ(bus->topLevelWindows().size(), 1u);
+
+    ASSERT_EQ(::lchown(socket->c_str(), otherUser(), otherUser()), 0);
+    EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1), std::nullopt);
+    ASSERT_EQ(::lchown(socket->c_str(), geteuid(), getegid()), 0);
+    EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1), 4);
+    // The other user's files were neither used nor removed.
+    EXPECT_TRUE(fs::exists(tree));
+}
+
+TEST(WindowBusTrust, ARunFolderOpenToOthersIsNeitherUsedNorTrusted) {
+    ScopedDevice device;
+    {
+        WindowBusWorkerProcess other(device.path(), {"0:Worker"});
+        ASSERT_TRUE(other.ready());
+        auto bus = WindowBus::forDevice(device.path());
+        ASSERT_EQ(bus->topLevelWindows().size(), 1u);
+        ASSERT_EQ(::chmod((device.path() / "run" / "windows").c_str(), 0777), 0);
+        EXPECT_TRUE(bus->topLevelWindows().empty());
+        EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 1), std::nullopt);
+        EXPECT_EQ(bus->publish("Mine", kDesktopWindow, "/p",
+                               [](uint32_t, uint64_t, int64_t) { return int64_t{0}; }),
+                  kNoWindow);
+    }
+    releaseSharedInDirectory(device.path());
+}
+
+// --- Limits: one peer cannot harm the process ------------------------------------
+
+TEST_F(WindowBusTest, PublishFailsBeforeTheTreeFileOutgrowsItsCap) {
+    const std::string module(WindowBus::kMaxModulePathLength, 'm');
+    const WindowBus::Handler handler = [](uint32_t, uint64_t, int64_t) { return int64_t{5}; };
+    std::vector<WindowId> published;
+    bool refused = false;
+    for (int i = 0; i < 400 && !refused; ++i) {
+        const WindowId id = bus->publish("W", kDesktopWindow, module, handler);
+        if (id == kNoWindow)
+            refused = true;
+        else
+            published.push_back(id);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GT(published.size(), 200u);
+    EXPECT_LE(fs::file_size(treeFileOf(device.path(), getpid())), size_t{1} << 20);
+    // Everything that publish reported is there for every reader.
+    EXPECT_EQ(bus->topLevelWindows().size(), published.size());
+    WindowBusWorkerProcess other(device.path(), {"0:Worker"});
+    ASSERT_TRUE(other.ready());
+    EXPECT_EQ(bus->send(published.back(), 0, 0, 0), 5);
+    // Room made is room to publish again.
+    bus->unpublish(published.back());
+    EXPECT_NE(bus->publish("W", kDesktopWindow, module, handler), kNoWindow);
+}
+
+TEST_F(WindowBusTest, UnpublishingTheRootOfADeepChainTakesItAll) {
+    const WindowId sibling = publishComputing("Sibling", kDesktopWindow);
+    std::vector<WindowId> chain;
+    WindowId parent = kDesktopWindow;
+    for (int i = 0; i < 300; ++i) {
+        parent = publishComputing("C", parent);
+        ASSERT_NE(parent, kNoWindow);
+        chain.push_back(parent);
+    }
+    bus->unpublish(chain.front());
+    EXPECT_EQ(idsOf(bus->topLevelWindows()), std::vector<WindowId>{sibling});
+    for (WindowId gone : {chain[1], chain[150], chain.back()})
+        EXPECT_EQ(bus->send(gone, 0, 0, 0), std::nullopt);
+    EXPECT_EQ(bus->send(sibling, 0, 1, 0), 3);
+}
+
+TEST_F(WindowBusTest, AConnectionWithoutAWholeFrameIsDroppedQuickly) {
+    WindowBusWorkerProcess other(device.path(), {"0:Worker"});
+    ASSERT_TRUE(other.ready());
+    const auto socket = WindowBusTreeFile(device.path(), other.process().pid());
+    ASSERT_TRUE(socket);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket->c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::send(fd, "TWB1part", 8, MSG_NOSIGNAL), 8);
+    // Well within the time a silent peer was once given (two seconds), the listener
+    // hangs up: the read ends with the end of the stream, not with its own time-out.
+    timeval timeout{1, 500000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+TEST_F(WindowBusTest, ManyIdleConnectionsOfOneProcessDoNotHoldUpOthers) {
+    WindowBusWorkerProcess other(device.path(), {"0:Worker"});
+    ASSERT_TRUE(other.ready());
+    const auto socket = WindowBusTreeFile(device.path(), other.process().pid());
+    ASSERT_TRUE(socket);
+    tripora::testing::ChildProcess idle(
+        {WindowBusWorkerProcess::program().string(), "idle", socket->string(), "300"});
+    std::string said;
+    ASSERT_TRUE(idle.readLine(&said));
+    ASSERT_EQ(said.rfind("connected ", 0), 0u) << said;
+    // Each send gets through while the idle process still holds its connections.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 2, 1000), 5) << i;
+    EXPECT_EQ(::kill(idle.pid(), 0), 0);
+}
+
+TEST_F(WindowBusTest, SendsWaitingForAnAnswerAreCappedPerSender) {
+    WindowBusWorkerProcess other(device.path(), {"0:Worker"});
+    ASSERT_TRUE(other.ready());
+    const WindowId w = other.window(1);
+    const pid_t pid = other.process().pid();
+    const size_t before = openDescriptors(pid);
+    // The handler is busy until released; every send meanwhile waits with its connection.
+    ASSERT_TRUE(bus->post(w, worker::kWaitForRelease, 0, 0));
+    constexpr int kSenders = 120;
+    std::atomic<int> finished{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        senders.emplace_back([&] {
+            if (bus->send(w, worker::kCompute, 1, 0, 30000) == 3) ++answered;
+            ++finished;
+        });
+    }
+    // The senders over the cap (32 for one sender) are turned away at once; the others wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (finished < kSenders - 32 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(finished.load(), kSenders - 32);
+    EXPECT_LE(openDescriptors(pid), before + 48);
+    std::ofstream(device.path() / "release") << "go";
+    for (auto& t : senders) t.join();
+    EXPECT_GE(answered.load(), 1);
+    EXPECT_LE(answered.load(), 32);
+    // The worker is as responsive as before.
+    EXPECT_EQ(bus->send(w, worker::kCompute, 2, 0), 6);
+}
+
+// Sets or removes an environment variable for the object's lifetime.
+class ScopedVariable final {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(WindowBusLongPath, WithoutARuntimeFolderEachProcessMakesItsOwnRandomFolder) {
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    ScopedVariable noTmpdir("TMPDIR", nullptr);
+    // Another user (or anyone) who made the once fixed folder first changes nothing.
+    const fs::path fixed = "/tmp/tripora-" + std::to_string(geteuid());
+    const bool planted = ::mkdir(fixed.c_str(), 0700) == 0;
+    if (planted) ::chmod(fixed.c_str(), 0777);
+    TempDir base;
+    const fs::path device = base.path() / std::string(70, 'd') / std::string(70, 'e');
+    fs::create_directories(device);
+    fs::permissions(device, fs::perms::owner_all, fs::perm_options::replace);
+    fs::path sockets;
+    {
+        auto bus = WindowBus::forDevice(device);
+        EXPECT_TRUE(bus->socketDirectory().empty());  // made with the first window
+        const WindowId mine = bus->publish("Mine", kDesktopWindow, "/p",
+                                           [](uint32_t, uint64_t, int64_t) { return int64_t{42}; });
+        ASSERT_NE(mine, kNoWindow);
+        sockets = bus->socketDirectory();
+        EXPECT_EQ(sockets.parent_path(), fs::path("/tmp"));
+        EXPECT_EQ(sockets.filename().string().rfind("tripora-", 0), 0u);
+        EXPECT_NE(sockets, fixed);
+        struct stat st {};
+        ASSERT_EQ(::lstat(sockets.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        WindowBusWorkerProcess other(device, {"0:Worker"});
+        ASSERT_TRUE(other.ready());
+        EXPECT_EQ(bus->send(other.window(1), worker::kCompute, 1, 0), 3);
+        EXPECT_EQ(bus->topLevelWindows().size(), 2u);
+        // A killed process's folder goes with its socket.
+        const auto tree = WindowBusTreeFile(device, other.process().pid());
+        ASSERT_TRUE(tree);
+        const fs::path otherFolder = tree->parent_path();
+        EXPECT_NE(otherFolder, sockets);
+        EXPECT_TRUE(fs::exists(otherFolder));
+        other.process().kill(SIGKILL);
+        other.process().wait();
+        EXPECT_EQ(idsOf(bus->topLevelWindows()), std::vector<WindowId>{mine});
+        EXPECT_FALSE(fs::exists(otherFolder));
+    }
+    releaseSharedInDirectory(device);
+    EXPECT_FALSE(fs::exists(sockets));
+    if (planted) ::rmdir(fixed.c_str());
 }
 
 TEST(WindowBusShortPath, SocketsOfAShortDevicePathLieBesideTheTree) {

@@ -88,6 +88,12 @@ std::u16string keyPath(const std::string& arg, platform::RegRoot* root) {
     return text::fromUtf8(path);
 }
 
+// A text for a message: at most 80 characters of it, with "..." when cut.
+std::string shortened(const std::string& text) {
+    constexpr size_t kShown = 80;
+    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
+
 std::string hex(const std::vector<uint8_t>& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string s;
@@ -247,7 +253,13 @@ int regCommand(Context& c, const std::vector<std::string>& a) {
         if (!hive) return code;
         platform::RegKey key;
         const RegStatus opened = hive->createKey(root, path, &key);
-        if (opened == RegStatus::InvalidArgument) return c.fail(kUsage, "not a valid key path: " + a[1]);
+        if (opened == RegStatus::InvalidArgument) {
+            return c.fail(kUsage, "not a valid key path (names of 1 to " +
+                                      std::to_string(platform::kMaxKeyNameLength) + " characters, at most " +
+                                      std::to_string(platform::kMaxKeyDepth) + " levels and " +
+                                      std::to_string(platform::kMaxKeyPathLength) +
+                                      " characters in all): " + shortened(a[1]));
+        }
         if (opened != RegStatus::Ok) return c.fail(kUsage, "cannot create key " + a[1]);
         RegStatus st;
         if (kind == "--dword") st = key.setDword(name, number);
@@ -502,6 +514,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
             if (i + 1 >= args.size() || args[i + 1].empty()) return c.fail(kUsage, "--device needs a directory");
             platform::setDeviceDirectory(args[++i]);
         } else if (rest.empty() && a.rfind("--device=", 0) == 0) {
+            if (a.size() == 9) return c.fail(kUsage, "--device needs a directory");
             platform::setDeviceDirectory(a.substr(9));
         } else if (rest.empty() && a.size() > 1 && a[0] == '-') {
             return c.fail(kUsage, "unknown option '" + a + "'");

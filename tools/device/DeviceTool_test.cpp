@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -108,6 +110,48 @@ TEST_F(DeviceToolTest, AnUnusableDeviceDirectoryIsReported) {
                                                  "--device", (device.path() / "file" / "dev").string(), "db", "list"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("cannot use device"), std::string::npos) << r.err;
+}
+
+TEST_F(DeviceToolTest, TheDeviceOptionNeedsADirectoryHoweverItIsWritten) {
+    const auto bin = tripora::testing::builtProgram("tools/device/tripora-device").string();
+    for (const std::vector<std::string>& option :
+         std::vector<std::vector<std::string>>{{"--device="}, {"--device", ""}, {"--device"}}) {
+        std::vector<std::string> args{bin};
+        args.insert(args.end(), option.begin(), option.end());
+        if (option.size() == 1 && option[0] == "--device=") args.insert(args.end(), {"db", "list"});
+        const auto r = tripora::testing::runProcess(args);
+        EXPECT_EQ(r.signal, 0) << option[0];
+        EXPECT_EQ(r.exitCode, 2) << option[0];
+        EXPECT_NE(r.err.find("tripora-device: --device needs a directory"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(DeviceToolTest, ADeviceOpenToOtherUsersIsRefusedWithTheRemedy) {
+    ASSERT_EQ(::chmod(device.path().c_str(), 0755), 0);
+    const auto r = tool({"reg", "set", kOptions, "T", "--dword", "1"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("open to other users"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("chmod 700 " + device.path().string()), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(device.path() / "registry.db"));
+    ASSERT_EQ(::chmod(device.path().c_str(), 0700), 0);
+    EXPECT_EQ(tool({"reg", "set", kOptions, "T", "--dword", "1"}).exitCode, 0);
+}
+
+TEST_F(DeviceToolTest, KeyPathsTooDeepOrTooLongAreAClearError) {
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "k\\";
+    const std::string longName(255, 'n');
+    std::string longPath = longName;
+    while (longPath.size() <= 4096) longPath += "\\" + longName;
+    for (const std::string& path : {deep, longPath}) {
+        const auto r = tool({"reg", "set", path, "V", "--dword", "1"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("at most 512 levels and 4096 characters"), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 400u);  // the path is quoted, not copied whole
+    }
+    // Nothing was written for them.
+    EXPECT_EQ(tool({"reg", "list", "k"}).exitCode, 1);
+    EXPECT_LT(std::filesystem::file_size(device.path() / "registry.db"), 1u << 20);
 }
 
 TEST_F(DeviceToolTest, TheDeviceComesFromTheEnvironmentWithoutAnOption) {

@@ -7,12 +7,20 @@
 //       Every window counts the messages it receives (see WindowBusWorker.h).
 //   windows_test_worker lock DEVICE NAME
 //       creates the named lock NAME, prints "held" or "existed" and waits to be killed.
+//   windows_test_worker idle SOCKET COUNT
+//       opens COUNT connections to the Unix-domain socket SOCKET and sends nothing on
+//       them; prints "connected N" (how many the listener's backlog took) and waits to
+//       be killed.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -116,6 +124,20 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const std::filesystem::path device = argv[2];
     if (mode == "windows") return publishWindows(device, argc - 3, argv + 3);
+    if (mode == "idle" && argc == 4) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, argv[2], sizeof addr.sun_path - 1);
+        int connected = 0;
+        for (int i = 0; i < std::atoi(argv[3]); ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) ++connected;
+        }
+        std::printf("connected %d\n", connected);
+        std::fflush(stdout);
+        waitForever();
+    }
     if (mode == "lock" && argc == 4) {
         bool existed = false;
         auto lock = NamedLock::create(device, argv[3], &existed);
