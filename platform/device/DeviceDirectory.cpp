@@ -122,7 +122,11 @@ bool ensurePrivateDirectory(const std::filesystem::path& dir, std::string* error
                      "); refusing to use it";
         return false;
     }
-    if ((st.st_mode & 077) != 0) {
+    // One that others may only read and enter (0755, as earlier versions made the device
+    // directory) holds nothing another user put there: it is closed to them and used. One
+    // that others could write in is refused, since anything in it may have been planted.
+    if ((st.st_mode & 022) == 0 && (st.st_mode & 077) != 0) (void)::chmod(dir.c_str(), 0700);
+    if ((st.st_mode & 022) != 0 || (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 077) != 0)) {
         if (error)
             *error = dir.string() + " is open to other users (mode " + octal(st.st_mode) +
                      "); refusing to use it until it is private: chmod 700 " + dir.string();

@@ -34,7 +34,8 @@ enum class DirectoryLinks { Follow, Refuse };
 
 // Creates the directory (missing parents as usual, the directory itself 0700) and checks
 // that it is a directory of this user, closed to group and others, in which files can
-// be created. A device or desktop directory may be reached through a symbolic link; the
+// be created. One of this user that others may read but not write (an earlier version's
+// 0755) is closed to them (0700); one that others may write in is refused. A device or desktop directory may be reached through a symbolic link; the
 // entries inside one (run/ and its folders) may not. On failure returns false with a
 // readable reason in *error that says what to do.
 bool ensurePrivateDirectory(const std::filesystem::path& dir, std::string* error,

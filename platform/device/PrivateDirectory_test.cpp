@@ -113,7 +113,12 @@ TEST(PrivateDirectory, IsMadePrivateAndRefusedWhenOpenToOthers) {
     struct Case {
         mode_t mode;
         bool usable;
-    } cases[] = {{0700, true}, {0755, false}, {0750, false}, {0705, false}, {0770, false}, {0777, false}};
+    } cases[] = {
+        // Others may read: closed to them and used (an earlier version made 0755).
+        {0700, true}, {0755, true}, {0750, true}, {0705, true},
+        // Others may write: anything in it may be planted, so refused.
+        {0770, false}, {0777, false}, {0720, false}, {0702, false},
+    };
     for (const auto& c : cases) {
         char name[16];
         std::snprintf(name, sizeof name, "mode%04o", static_cast<unsigned>(c.mode));
@@ -122,14 +127,15 @@ TEST(PrivateDirectory, IsMadePrivateAndRefusedWhenOpenToOthers) {
         ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
         error.clear();
         EXPECT_EQ(ensurePrivateDirectory(dir, &error), c.usable) << std::oct << c.mode;
+        if (c.usable) EXPECT_EQ(modeOf(dir), 0700u) << std::oct << c.mode;
         if (!c.usable) {
             EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
             EXPECT_NE(error.find("chmod 700 " + dir.string()), std::string::npos) << error;
         }
     }
 
-    // Every user of a device directory refuses one that others can open.
-    const fs::path open = base.path() / "mode0755";
+    // Every user of a device directory refuses one that others can write in.
+    const fs::path open = base.path() / "mode0777";
     setDeviceDirectory(open);
     error.clear();
     EXPECT_EQ(RegistryHive::device(&error), nullptr);

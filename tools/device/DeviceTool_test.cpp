@@ -127,7 +127,7 @@ TEST_F(DeviceToolTest, TheDeviceOptionNeedsADirectoryHoweverItIsWritten) {
 }
 
 TEST_F(DeviceToolTest, ADeviceOpenToOtherUsersIsRefusedWithTheRemedy) {
-    ASSERT_EQ(::chmod(device.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(device.path().c_str(), 0775), 0);
     const auto r = tool({"reg", "set", kOptions, "T", "--dword", "1"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("open to other users"), std::string::npos) << r.err;
