@@ -1,7 +1,6 @@
 #include "app/cities/ClockLabels.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace tripora {
 
@@ -48,11 +47,24 @@ QString timeWithSeconds(const QLocale& locale) {
 }
 
 QString timeWithoutSeconds(const QLocale& locale) {
-    QString picture = locale.timeFormat(QLocale::ShortFormat);
-    // Seconds go with the separator before them.
-    static const QRegularExpression seconds(QStringLiteral("[^hHmaAps]?s{1,2}"));
-    picture.remove(seconds);
-    return picture.trimmed();
+    return pictureWithoutSeconds(locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString pictureWithoutSeconds(const QString& picture) {
+    // Seconds ("s" or "ss") go with the separator before them, which is any one character
+    // that is not itself part of a field. A plain scan: no pattern engine for one clock.
+    const QStringView fieldLetters = u"hHmaAps";
+    QString out;
+    for (qsizetype i = 0; i < picture.size();) {
+        if (picture[i] != u's') {
+            out += picture[i++];
+            continue;
+        }
+        const qsizetype run = i + 1 < picture.size() && picture[i + 1] == u's' ? 2 : 1;
+        if (!out.isEmpty() && !fieldLetters.contains(out.back())) out.chop(1);
+        i += run;
+    }
+    return out.trimmed();
 }
 
 ClockLabelTexts homeClockLabels(const SystemTime& t, const QLocale& locale) {

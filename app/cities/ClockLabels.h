@@ -23,6 +23,8 @@ QString shortDateWithoutYear(const QLocale& locale);
 QString timeWithSeconds(const QLocale& locale);
 // The locale's short time picture without seconds ("HH:mm:ss" becomes "HH:mm").
 QString timeWithoutSeconds(const QLocale& locale);
+// A time picture without its seconds field and the separator before it.
+QString pictureWithoutSeconds(const QString& picture);
 
 // Clock 1: time with seconds; the short date followed by " ddd".
 ClockLabelTexts homeClockLabels(const SystemTime& t, const QLocale& locale);

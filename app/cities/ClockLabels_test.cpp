@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace tripora {
 namespace {
 
@@ -45,6 +47,31 @@ TEST(ClockLabels, HomeClockHasSecondsAndWeekdayTheOthersNot) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     EXPECT_FALSE(cityClockLabels(at(15, 4, 9), us).time.contains(QStringLiteral(":09")));
     EXPECT_TRUE(homeClockLabels(at(15, 4, 9), us).time.contains(QStringLiteral("3:04:09")));
+}
+
+// Every locale's time pictures lose their seconds as a pattern of "a separator that is
+// no field letter, then one or two s" would take them, and keep everything else.
+TEST(ClockLabels, TimePicturesLoseTheirSecondsAndOnlyThem) {
+    const QRegularExpression seconds(QStringLiteral("[^hHmaAps]?s{1,2}"));
+    struct Case {
+        const char* picture;
+        const char* expected;
+    } cases[] = {
+        {"h:mm:ss AP", "h:mm AP"}, {"HH:mm:ss", "HH:mm"}, {"H.mm.ss", "H.mm"}, {"HH:mm", "HH:mm"},
+        {"h:mm:s a", "h:mm a"},    {"ss", ""},            {"mmss", "mm"},     {"AP h:mm:ss", "AP h:mm"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pictureWithoutSeconds(QString::fromLatin1(c.picture)).toStdString(), c.expected) << c.picture;
+    }
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            const QString picture = locale.timeFormat(format);
+            QString expected = picture;
+            expected.remove(seconds);
+            EXPECT_EQ(pictureWithoutSeconds(picture), expected) << picture.toStdString();
+        }
+    }
 }
 
 }  // namespace
