@@ -68,6 +68,7 @@ void CPackingListView::onInitialUpdate() {
     const auto& store = document().store();
     m_categories.openOrCreate(store, kPackingCategoryDatabase, kPackingDatabaseType, 0);
     m_items.open(store);
+    m_all.load(m_items);
     m_categories.setFilter(m_settings.category);
     fillCategoryList();
     {
@@ -90,8 +91,8 @@ void CPackingListView::fillCategoryList() {
 }
 
 void CPackingListView::refill() {
-    std::vector<PackingRow> rows;
-    listAsShown(m_items, m_settings.mode, m_settings.tickFilter, PackingCategoryFilter(m_categories), &rows);
+    auto rows = listAsShown(m_all.items(), m_settings.mode, m_settings.tickFilter,
+                            PackingCategoryFilter(m_categories));
     m_list->setUpdatesEnabled(false);
     m_model->setRows(std::move(rows));
     if (m_settings.mode == PackingMode::MyList) {
@@ -148,7 +149,7 @@ void CPackingListView::toggleRow(int row) {
         } else {
             item->inMyList = !was;
         }
-        m_items.replace(*item);
+        store(*item);
     }
     if (m_settings.mode == PackingMode::FullList && !m_settings.hintShown) showTickHint();
     if (!showsUnder(m_settings.tickFilter, !was)) m_model->removeAt(row);
@@ -168,6 +169,7 @@ void CPackingListView::editRow(int row) {
     auto item = m_items.read(id);
     if (!item) {
         // Gone meanwhile: the list shows what the store holds.
+        m_all.remove(id);
         refill();
         return;
     }
@@ -177,10 +179,11 @@ void CPackingListView::editRow(int row) {
     if (dialog.deleteRequested()) {
         m_model->removeAt(row);
         m_items.remove(id);
+        m_all.remove(id);
         return;
     }
     if (!dialog.changed()) return;
-    m_items.replace(*item);
+    store(*item);
     m_model->removeAt(row);
     const int at = insertSorted(*item);
     if (at >= 0) {
@@ -202,6 +205,7 @@ void CPackingListView::onNewEntry() {
     if (!dialog.changed()) return;
     item.id = m_items.add(item);
     if (item.id == platform::kNoRecord) return;
+    m_all.put(item);
     const int at = insertSorted(item);
     if (at >= 0) m_list->scrollTo(m_model->index(at, PackingRowModel::kDescriptionColumn));
 }
@@ -232,10 +236,23 @@ void CPackingListView::uncheckAll() {
             } else {
                 item->inMyList = false;
             }
-            m_items.replace(*item);
+            store(*item);
         }
     }
-    if (!tx.commit()) refill();
+    if (!tx.commit()) {
+        // Nothing was written: the list shows the store as it is.
+        m_all.load(m_items);
+        refill();
+    }
+}
+
+bool CPackingListView::store(const PackingItem& item) {
+    if (m_items.replace(item)) {
+        m_all.put(item);
+        return true;
+    }
+    if (!m_items.read(item.id)) m_all.remove(item.id);
+    return false;
 }
 
 bool CPackingListView::onCommand(int commandId) {

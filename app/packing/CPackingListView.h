@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include "app/core/CTriporaView.h"
+#include "app/packing/PackingItemList.h"
 #include "app/packing/PackingItemStore.h"
 #include "app/packing/PackingSettings.h"
 #include "app/widgets/PackingCategoryStore.h"
@@ -71,10 +72,16 @@ private:
     void showTickHint();
     // Puts the item's row (when it has one) at its sorted place; the row, or -1.
     int insertSorted(const PackingItem& item);
+    // Writes the item over its record and keeps the held items in step; false when the
+    // record is gone (then it is dropped from the held items too).
+    bool store(const PackingItem& item);
 
     PackingSettings m_settings;
     PackingCategoryStore m_categories;
     PackingItemStore m_items;
+    // The items as the store holds them, read when the view is made and kept in step
+    // with every write, so that a refill filters without reading the store again.
+    PackingItemList m_all;
     PackingRowModel* m_model;
     CategoryComboBox* m_combo;
     QTabBar* m_tabs;

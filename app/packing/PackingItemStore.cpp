@@ -18,6 +18,9 @@ uint32_t PackingItemStore::count() { return m_db.isOpen() ? m_db.recordCount() :
 
 bool PackingItemStore::forEach(const std::function<void(const PackingItem&)>& visit) {
     if (!m_db.isOpen()) return false;
+    // One transaction for the whole walk: the list is read as one state of the store, and
+    // each record comes with its seek instead of a query of its own.
+    platform::ObjectStore::Transaction tx(*m_db.store());
     platform::Record record;
     for (auto id = m_db.seekToIndex(0); id != platform::kNoRecord; id = m_db.seekNext()) {
         if (!m_db.readCurrent(record)) {
@@ -27,7 +30,9 @@ bool PackingItemStore::forEach(const std::function<void(const PackingItem&)>& vi
         record.setId(id);
         visit(PackingItem::fromRecord(record));
     }
-    return m_db.error().empty();
+    const bool complete = m_db.error().empty();
+    tx.commit();
+    return complete;
 }
 
 std::optional<PackingItem> PackingItemStore::read(platform::RecordId id) {

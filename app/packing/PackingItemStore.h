@@ -18,9 +18,10 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     uint32_t count();
 
-    // Calls `visit` for every item in description order. False when a record could not
-    // be read for another reason than the end of the list (damage, a lock): what was
-    // visited is then incomplete.
+    // Calls `visit` for every item in description order, all read as one state of the
+    // store (one transaction, so a writer in another process waits for the walk). False when a record could
+    // not be read for another reason than the end of the list (damage, a lock): what was visited is then
+    // incomplete.
     bool forEach(const std::function<void(const PackingItem&)>& visit);
     // The item of that record id; nullopt when there is none.
     std::optional<PackingItem> read(platform::RecordId id);

@@ -38,6 +38,17 @@ bool listAsShown(PackingItemStore& items, PackingMode mode, int32_t tickFilter,
     });
 }
 
+std::vector<PackingRow> listAsShown(const std::vector<PackingItem>& items, PackingMode mode,
+                                    int32_t tickFilter, const PackingCategoryFilter& categories) {
+    std::vector<PackingRow> rows;
+    rows.reserve(items.size());
+    PackingRow row;
+    for (const auto& item : items) {
+        if (rowFor(item, mode, tickFilter, categories, &row)) rows.push_back(row);
+    }
+    return rows;
+}
+
 int sortedPosition(const std::vector<PackingRow>& rows, std::u16string_view description) {
     const std::u16string wanted = text::foldCase(description);
     for (size_t i = 0; i < rows.size(); ++i) {

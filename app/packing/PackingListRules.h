@@ -43,6 +43,9 @@ bool rowFor(const PackingItem& item, PackingMode mode, int32_t tickFilter,
 // to the end (the rows read so far are kept).
 bool listAsShown(PackingItemStore& items, PackingMode mode, int32_t tickFilter,
                  const PackingCategoryFilter& categories, std::vector<PackingRow>* rows);
+// The same from items already read, in their order.
+std::vector<PackingRow> listAsShown(const std::vector<PackingItem>& items, PackingMode mode,
+                                    int32_t tickFilter, const PackingCategoryFilter& categories);
 
 // Where a row with this description goes: before the first row whose description
 // compares greater than or equal to it without regard to case; the row count when none.

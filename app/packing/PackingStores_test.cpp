@@ -6,6 +6,7 @@
 #include "app/core/CategoryStore.h"
 #include "app/core/SettingsKey.h"
 #include "app/packing/PackingCategoryFilter.h"
+#include "app/packing/PackingItemList.h"
 #include "app/packing/PackingItemStore.h"
 #include "app/packing/PackingListRules.h"
 #include "app/packing/PackingSeed.h"
@@ -89,6 +90,49 @@ TEST_F(PackingStoresTest, ReplaceKeepsTheReservedPropertiesAndRemoveDeletes) {
     EXPECT_FALSE(items.read(passport->id));
     EXPECT_FALSE(items.replace(*passport));  // gone: nothing is written
     EXPECT_EQ(items.count(), 165u);
+}
+
+TEST_F(PackingStoresTest, TheHeldItemsFollowEveryChangeInTheStoresOrder) {
+    PackingItemList held;
+    ASSERT_TRUE(held.load(items));
+    ASSERT_EQ(held.size(), 166u);
+    auto check = [&](const char* after) {
+        PackingItemList fresh;
+        ASSERT_TRUE(fresh.load(items));
+        EXPECT_EQ(held.items(), fresh.items()) << after;
+    };
+    auto change = [&](PackingItem item) {
+        if (item.id == platform::kNoRecord) {
+            item.id = items.add(item);
+        } else {
+            ASSERT_TRUE(items.replace(item));
+        }
+        held.put(item);
+    };
+    PackingItem passport = *held.find(held.items()[100].id);
+    passport.packed = true;
+    change(passport);
+    check("a tick");
+    passport.description = u"AAA first";
+    change(passport);
+    check("a new description that sorts first");
+    passport.description = u"zzz last";
+    change(passport);
+    check("one that sorts last");
+    // Equal descriptions without regard to case go by record id, new ones after.
+    const std::u16string same = held.items()[50].description;
+    change({0, kNoCategoryId, true, false, same});
+    std::u16string upper = same;
+    for (auto& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    change({0, kNoCategoryId, true, false, upper});
+    check("items with equal descriptions");
+    PackingItem renamed = held.items()[3];
+    renamed.description = same;
+    change(renamed);
+    check("an older item renamed to an equal description");
+    ASSERT_TRUE(items.remove(held.items()[7].id));
+    held.remove(held.items()[7].id);
+    check("a deletion");
 }
 
 TEST_F(PackingStoresTest, CategoryFilterAnswersAsTheStoreDoes) {
