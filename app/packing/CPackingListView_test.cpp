@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -20,6 +22,8 @@
 #include "app/packing/PackingViewTestSupport.h"
 #include "app/resources/Text.h"
 #include "app/widgets/CategoryComboBox.h"
+#include "app/widgets/EditCategoriesDialog.h"
+#include "app/widgets/KeyedList.h"
 #include "app/widgets/QtTestPrinters.h"
 #include "platform/testing/TestSupport.h"
 
@@ -313,6 +317,41 @@ TEST_F(PackingListViewTest, ARemovedCategoryIsNotKeptAsTheFilter) {
     // The removed category's items count as having none.
     view->chooseCategory(kNoCategoryId);
     EXPECT_EQ(rowOf(u"Toothbrush") >= 0, true);
+}
+
+TEST_F(PackingListViewTest, EditCategoriesKeepsTheFilterAndRefillsTheDropDown) {
+    open();
+    const auto hygiene = categories.findByName(u"Hygiene");
+    view->chooseCategory(hygiene);
+    const int hygieneRows = model().rowCount();
+    // A category is added: the drop-down lists it, the filter stays on Hygiene.
+    whenModal<EditCategoriesDialog>([](EditCategoriesDialog* d) {
+        d->nameField()->setText("Snorkelling");
+        d->addButton()->click();
+        d->accept();
+    });
+    CategoryComboBox* box = view->categoryList();
+    box->setCurrentIndex(box->count() - 1);
+    emit box->valueChosen(kEditCategoriesId);
+    EXPECT_GE(box->findText("Snorkelling"), 0);
+    EXPECT_EQ(box->currentText(), "Hygiene");
+    EXPECT_EQ(view->categoryFilter(), hygiene);
+    EXPECT_EQ(model().rowCount(), hygieneRows);
+    // The category shown is deleted: the drop-down falls back to All Categories and the
+    // list shows every item, as the drop-down says.
+    whenModal<EditCategoriesDialog>([](EditCategoriesDialog* d) {
+        d->list()->selectRow(d->list()->findRow("Hygiene"));
+        emit d->list()->rowChosen(d->list()->findRow("Hygiene"));
+        d->deleteButton()->click();
+        d->accept();
+    });
+    box->setCurrentIndex(box->count() - 1);
+    emit box->valueChosen(kEditCategoriesId);
+    EXPECT_EQ(box->findText("Hygiene"), -1);
+    EXPECT_EQ(box->currentText(), "All Categories");
+    EXPECT_EQ(view->categoryFilter(), kAllCategoriesId);
+    EXPECT_EQ(stored(u"Category"), 0);
+    EXPECT_EQ(model().rowCount(), 166);
 }
 
 TEST_F(PackingListViewTest, EditingAnItemMovesItsRowAndDeletingRemovesIt) {
