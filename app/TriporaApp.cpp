@@ -294,8 +294,10 @@ int runTripora(int argc, char** argv) {
                 if (packing->rows().rowCount() > 0) {
                     // Pictured, then closed with Cancel: nothing is changed.
                     QTimer::singleShot(0, &frame, [dir] {
-                        if (auto* dialog = qobject_cast<PackingItemDialog*>(QApplication::activeModalWidget())) {
-                            const QString file = QDir(dir).filePath(QStringLiteral("packing-item-dialog.png"));
+                        if (auto* dialog =
+                                qobject_cast<PackingItemDialog*>(QApplication::activeModalWidget())) {
+                            const QString file =
+                                QDir(dir).filePath(QStringLiteral("packing-item-dialog.png"));
                             dialog->grab().save(file);
                             std::cout << file.toStdString() << std::endl;
                             dialog->reject();

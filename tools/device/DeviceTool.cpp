@@ -14,11 +14,11 @@
 
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CategoryStore.h"
+#include "app/core/ZoneTable.h"
 #include "app/packing/PackingCategoryFilter.h"
 #include "app/packing/PackingItemStore.h"
 #include "app/packing/PackingListRules.h"
 #include "app/packing/PackingSeed.h"
-#include "app/core/ZoneTable.h"
 #include "app/resources/Text.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/device/ReadFile.h"
@@ -527,7 +527,8 @@ int packingCommand(Context& c, const std::vector<std::string>& a) {
     }
     PackingItemStore items;
     if (!items.open(store)) {
-        if (!store->lastError().empty()) return c.fail(kFailed, "cannot open the packing list: " + store->lastError());
+        if (!store->lastError().empty())
+            return c.fail(kFailed, "cannot open the packing list: " + store->lastError());
         return c.fail(kMissing, "the device has no packing list yet (run 'init' or start Tripora once)");
     }
     // Without the category database every item counts as having no category.

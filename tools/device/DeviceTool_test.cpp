@@ -4,13 +4,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 
 #include "platform/objectstore/ObjectStore.h"
@@ -539,7 +539,9 @@ TEST_F(DeviceToolTest, PrintsThePackingListAsTheScreenShowsIt) {
         own.set(307, std::u16string());
         ASSERT_TRUE(items.write(own, platform::WriteMode::Add));
     }
-    const std::string own = "[ ] Gr\xc3\xbc\xc3\x9f" "e f\xc3\xbcr Oma / and the card";
+    const std::string own =
+        "[ ] Gr\xc3\xbc\xc3\x9f"
+        "e f\xc3\xbcr Oma / and the card";
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> printed;
@@ -562,8 +564,9 @@ TEST_F(DeviceToolTest, PrintsThePackingListAsTheScreenShowsIt) {
     r = tool({"packing"});
     ASSERT_EQ(lines(r.out).size(), 167u);
     const auto full = lines(r.out);
-    EXPECT_EQ(std::count_if(full.begin(), full.end(), [](const std::string& l) { return l.rfind("[x] ", 0) == 0; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(full.begin(), full.end(), [](const std::string& l) { return l.rfind("[x] ", 0) == 0; }),
+        3);
     EXPECT_EQ(lines(tool({"packing", "--unpacked"}).out).size(), 164u);
 
     r = tool({"packing", "--category", "Snorkels"});
