@@ -26,6 +26,9 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
+#include "app/packing/CPackingListView.h"
+#include "app/packing/PackingItemDialog.h"
+#include "app/packing/PackingRowModel.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/HandheldStyle.h"
 #include "platform/device/DeviceDirectory.h"
@@ -315,6 +318,41 @@ int runTripora(int argc, char** argv) {
                 const QString file = QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
                 frame.grab().save(file);
                 std::cout << file.toStdString() << std::endl;
+            }
+            // The packing list's two lists and its item dialog (for "Passport", else the
+            // first row), leaving the list the user chose as it was.
+            if (auto* packing = qobject_cast<CPackingListView*>(frame.view(6))) {
+                frame.selectTab(6);
+                const PackingMode chosen = packing->mode();
+                const std::pair<PackingMode, const char*> lists[] = {{PackingMode::FullList, "full-list"},
+                                                                     {PackingMode::MyList, "my-list"}};
+                for (const auto& [mode, name] : lists) {
+                    packing->setMode(mode);
+                    QCoreApplication::processEvents();
+                    const QString file = QDir(dir).filePath(QStringLiteral("packing-%1.png").arg(name));
+                    frame.grab().save(file);
+                    std::cout << file.toStdString() << std::endl;
+                }
+                packing->setMode(PackingMode::FullList);
+                int row = 0;
+                for (int i = 0; i < packing->rows().rowCount(); ++i) {
+                    if (packing->rows().row(i).description == u"Passport") row = i;
+                }
+                if (packing->rows().rowCount() > 0) {
+                    // Pictured, then closed with Cancel: nothing is changed.
+                    QTimer::singleShot(0, &frame, [dir] {
+                        if (auto* dialog =
+                                qobject_cast<PackingItemDialog*>(QApplication::activeModalWidget())) {
+                            const QString file =
+                                QDir(dir).filePath(QStringLiteral("packing-item-dialog.png"));
+                            dialog->grab().save(file);
+                            std::cout << file.toStdString() << std::endl;
+                            dialog->reject();
+                        }
+                    });
+                    packing->editRow(row);
+                }
+                packing->setMode(chosen);
             }
             // And the help window (F1) at its contents.
             frame.onCommand(kCmdHelp);

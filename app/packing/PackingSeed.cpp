@@ -20,7 +20,8 @@ int seedPackingList(const std::shared_ptr<platform::ObjectStore>& store) {
     }
     if (store->exists(kPackingListDatabase)) return 0;
 
-    const platform::SortSpec byDescription{platform::PropKind::String, kPropItemDescription, platform::kSortGeneric};
+    const platform::SortSpec byDescription{platform::PropKind::String, kPropItemDescription,
+                                           platform::kSortGeneric};
     platform::ObjectStore::Transaction tx(*store);
     if (!store->create(kPackingListDatabase, kPackingDatabaseType, {byDescription})) return 0;
     platform::Database items;

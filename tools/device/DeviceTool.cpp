@@ -13,7 +13,13 @@
 #include <variant>
 
 #include "app/core/CTriporaDoc.h"
+#include "app/core/CategoryStore.h"
 #include "app/core/ZoneTable.h"
+#include "app/packing/PackingCategoryFilter.h"
+#include "app/packing/PackingItemStore.h"
+#include "app/packing/PackingListRules.h"
+#include "app/packing/PackingSeed.h"
+#include "app/resources/Text.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/device/ReadFile.h"
 #include "platform/objectstore/ObjectStore.h"
@@ -52,6 +58,12 @@ const char* const kUsageText =
     "  init                        first start of the program's stores and version values\n"
     "  apply-feed FILE             apply a forecast feed, today taken from the device clock\n"
     "  apply-rates FILE            merge a rates file into the currencies\n"
+    "  packing [--my] [--category NAME] [--unpacked]\n"
+    "                              the packing list as the screen shows it, one item a line,\n"
+    "                              [x] for a ticked item: the Full List (ticked: in My List) or\n"
+    "                              with --my My List (ticked: packed); --category a category's\n"
+    "                              name, 'All Categories' or 'No Categories'; --unpacked only\n"
+    "                              the unticked items. A line break in an item shows as ' / '.\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
     "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
 
@@ -499,6 +511,60 @@ int storeCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+int packingCommand(Context& c, const std::vector<std::string>& a) {
+    PackingMode mode = PackingMode::FullList;
+    int32_t tickFilter = kShowAll;
+    std::optional<std::string> categoryName;
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (a[i] == "--my") {
+            mode = PackingMode::MyList;
+        } else if (a[i] == "--unpacked") {
+            tickFilter = kShowUnchecked;
+        } else if (a[i] == "--category" && i + 1 < a.size()) {
+            categoryName = a[++i];
+        } else if (a[i].rfind("--category=", 0) == 0) {
+            categoryName = a[i].substr(11);
+        } else {
+            return c.fail(kUsage, "usage: packing [--my] [--category NAME] [--unpacked]");
+        }
+    }
+    // Only looking: a damaged store is reported and left as it is, and nothing is created.
+    std::string error;
+    bool damaged = false;
+    auto store = platform::ObjectStore::device(&error, platform::ObjectStore::OnDamage::Report, &damaged);
+    if (!store) {
+        return c.fail(damaged ? kFailed : kUsage,
+                      "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    }
+    PackingItemStore items;
+    if (!items.open(store)) {
+        if (!store->lastError().empty())
+            return c.fail(kFailed, "cannot open the packing list: " + store->lastError());
+        return c.fail(kMissing, "the device has no packing list yet (run 'init' or start Tripora once)");
+    }
+    // Without the category database every item counts as having no category.
+    CategoryStore categories;
+    if (store->exists(kPackingCategoryDatabase)) {
+        categories.openOrCreate(store, kPackingCategoryDatabase, kPackingDatabaseType, 0);
+    }
+    if (categoryName) {
+        const std::u16string name = text::fromUtf8(*categoryName);
+        platform::RecordId filter = kAllCategoriesId;
+        if (name == text::kNoCategories) {
+            filter = kNoCategoryId;
+        } else if (name != text::kAllCategories) {
+            filter = categories.findByName(name);
+            if (filter == platform::kNoRecord) return c.fail(kMissing, "no category '" + *categoryName + "'");
+        }
+        categories.setFilter(filter);
+    }
+    std::vector<PackingRow> rows;
+    const bool complete = listAsShown(items, mode, tickFilter, PackingCategoryFilter(categories), &rows);
+    for (const auto& row : rows) c.out << printableLine(row) << "\n";
+    if (!complete) return c.fail(kFailed, "cannot read all of the packing list: " + items.error());
+    return kOk;
+}
+
 }  // namespace
 
 int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -529,6 +595,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (rest[0] == "time" || rest[0] == "zone" || rest[0] == "set-time" || rest[0] == "set-zone") {
         return timeCommand(c, rest);
     }
+    if (rest[0] == "packing") return packingCommand(c, rest);
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }

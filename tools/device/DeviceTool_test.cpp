@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -517,6 +518,127 @@ TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
     EXPECT_EQ(run({"time"}).out, "utc 2027-07-01T16:00:00Z\nlocal 2027-07-01T12:00:00\nzone 35\n");
     EXPECT_EQ(lastLine(run({"zone", "35"}).out), "240");
     EXPECT_EQ(lastLine(run({"zone", "4"}).out), "420");
+}
+
+// The seed table of the packing items, read here on its own: (category position, description).
+std::vector<std::pair<int, std::string>> seededItems() {
+    std::ifstream in(std::string(TRIPORA_SOURCE_DIR) + "/app/resources/tables/264.tbl", std::ios::binary);
+    std::vector<std::pair<int, std::string>> items;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) items.emplace_back(std::atoi(line.c_str()), line.substr(tab + 1));
+    }
+    return items;
+}
+
+std::vector<std::string> lines(const std::string& out) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        result.push_back(out.substr(start, end - start));
+    }
+    return result;
+}
+
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+TEST_F(DeviceToolTest, PrintsThePackingListAsTheScreenShowsIt) {
+    auto r = tool({"packing"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no packing list"), std::string::npos) << r.err;
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+
+    // A fresh device: every seeded item, unticked, in order without regard to case.
+    const auto seeded = seededItems();
+    ASSERT_EQ(seeded.size(), 166u);
+    std::vector<std::string> expected;
+    for (const auto& [category, description] : seeded) expected.push_back("[ ] " + description);
+    std::stable_sort(expected.begin(), expected.end(), lessIgnoringCase);
+    r = tool({"packing"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(lines(r.out), expected);
+    r = tool({"packing", "--my"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // One category: the table's items of its position (4 is "Money and docs").
+    expected.clear();
+    for (const auto& [category, description] : seeded) {
+        if (category == 4) expected.push_back("[ ] " + description);
+    }
+    std::stable_sort(expected.begin(), expected.end(), lessIgnoringCase);
+    r = tool({"packing", "--category", "Money and docs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(lines(r.out), expected);
+
+    {
+        // The traveller picks two items, packs one and adds one of their own.
+        std::string error;
+        auto store = platform::ObjectStore::open(device.path() / "objectstore.db", &error);
+        ASSERT_TRUE(store) << error;
+        platform::Database items;
+        ASSERT_TRUE(items.open(store, u"TpPackingList"));
+        platform::Record record;
+        for (auto id = items.seekToIndex(0); id; id = items.seekNext()) {
+            ASSERT_TRUE(items.readCurrent(record));
+            const auto description = record.string(306);
+            if (description == u"Passport" || description == u"Alarm clock") {
+                record.set(303, uint16_t{1});
+                record.set(304, static_cast<uint16_t>(description == u"Passport" ? 1 : 0));
+                ASSERT_TRUE(items.write(record, platform::WriteMode::Replace));
+            }
+        }
+        platform::Record own;
+        own.set(301, uint32_t{0xFFFFFFFE});
+        own.set(302, uint32_t{0});
+        own.set(303, uint16_t{1});
+        own.set(304, uint16_t{0});
+        own.set(305, uint16_t{0});
+        own.set(306, std::u16string(u"Gr\u00fc\u00dfe f\u00fcr Oma\nand the card"));
+        own.set(307, std::u16string());
+        ASSERT_TRUE(items.write(own, platform::WriteMode::Add));
+    }
+    const std::string own =
+        "[ ] Gr\xc3\xbc\xc3\x9f"
+        "e f\xc3\xbcr Oma / and the card";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {{"--my"}, {"[ ] Alarm clock", own, "[x] Passport"}},
+        {{"--my", "--unpacked"}, {"[ ] Alarm clock", own}},
+        {{"--my", "--category", "No Categories"}, {own}},
+        {{"--my", "--category=Money and docs"}, {"[x] Passport"}},
+        {{"--my", "--category", "All Categories", "--unpacked"}, {"[ ] Alarm clock", own}},
+        {{"--category", "Electronics", "--unpacked", "--my"}, {"[ ] Alarm clock"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"packing"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = tool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(lines(r.out), c.printed) << args[1];
+    }
+    // In the Full List a tick means "in My List": three ticked, the rest unticked.
+    r = tool({"packing"});
+    ASSERT_EQ(lines(r.out).size(), 167u);
+    const auto full = lines(r.out);
+    EXPECT_EQ(
+        std::count_if(full.begin(), full.end(), [](const std::string& l) { return l.rfind("[x] ", 0) == 0; }),
+        3);
+    EXPECT_EQ(lines(tool({"packing", "--unpacked"}).out).size(), 164u);
+
+    r = tool({"packing", "--category", "Snorkels"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no category 'Snorkels'"), std::string::npos) << r.err;
+    EXPECT_EQ(tool({"packing", "--packed"}).exitCode, 2);
+    EXPECT_EQ(tool({"packing", "--category"}).exitCode, 2);
 }
 
 }  // namespace
