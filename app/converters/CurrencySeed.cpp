@@ -28,20 +28,11 @@ int seedCurrenciesIfMissing(const std::shared_ptr<platform::ObjectStore>& store)
         reader,
         [&](int index, const std::u16string& field) {
             switch (index) {
-                case 0:
-                    currency.symbol = field;
-                    break;
-                case 1:
-                    currency.euroFixed = fieldToInt(field) != 0;
-                    break;
-                case 2:
-                    currency.rate = fieldToDouble(field);
-                    break;
-                case 3:
-                    currency.name = field;
-                    break;
-                default:
-                    break;
+                case 0: currency.symbol = field; break;
+                case 1: currency.euroFixed = fieldToInt(field) != 0; break;
+                case 2: currency.rate = fieldToDouble(field); break;
+                case 3: currency.name = field; break;
+                default: break;
             }
         },
         [&] {
