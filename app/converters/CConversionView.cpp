@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,9 +161,12 @@ void CConversionView::convert() {
 }
 
 bool CConversionView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_amount) {
-        if (event->type() == QEvent::FocusIn) InputPanel::instance().setShown(true);
-        if (event->type() == QEvent::FocusOut) InputPanel::instance().setShown(false);
+    // Focus that leaves with the whole window (another program, or the window closing)
+    // leaves the panel as it is: the field gets the focus back when the window does.
+    if (watched == m_amount && event->type() == QEvent::FocusIn) InputPanel::instance().setShown(true);
+    if (watched == m_amount && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        InputPanel::instance().setShown(false);
     }
     return CTriporaView::eventFilter(watched, event);
 }

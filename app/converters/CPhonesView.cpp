@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -103,9 +104,12 @@ void CPhonesView::resizeEvent(QResizeEvent* event) {
 }
 
 bool CPhonesView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_find) {
-        if (event->type() == QEvent::FocusIn) InputPanel::instance().setShown(true);
-        if (event->type() == QEvent::FocusOut) InputPanel::instance().setShown(false);
+    // Focus that leaves with the whole window (another program, or the window closing)
+    // leaves the panel as it is: the field gets the focus back when the window does.
+    if (watched == m_find && event->type() == QEvent::FocusIn) InputPanel::instance().setShown(true);
+    if (watched == m_find && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        InputPanel::instance().setShown(false);
     }
     return CTriporaView::eventFilter(watched, event);
 }
