@@ -89,7 +89,8 @@ void CConversionView::onInitialUpdate() {
         m_category->addItem(QString::fromStdU16String(name));
     m_amount->configure(0, kAmountDecimals, true, kAmountLength, kAmountMaximum);
     const int category = stored(kTypeValue, 0);
-    m_category->setCurrentIndex(category >= 0 && category < m_category->count() ? category : -1);
+    // A stored category the table does not have shows the first.
+    m_category->setCurrentIndex(category >= 0 && category < m_category->count() ? category : 0);
     fillUnitLists(m_category->currentIndex());
     const int to = stored(kToValue, 2);
     const int from = stored(kFromValue, 0);

@@ -168,6 +168,15 @@ TEST_F(ConversionViewTest, MissingToSelectsTheThirdUnitOfTheStoredCategory) {
     EXPECT_EQ(view->toList()->currentText(), " Pint UK");
 }
 
+TEST_F(ConversionViewTest, AStoredCategoryTheTableLacksShowsTheFirst) {
+    SettingsKey(kMeasurementKey).writeNumber(u"Type", 12);
+    open();
+    EXPECT_EQ(view->categoryList()->currentText(), "Weights");
+    EXPECT_EQ(view->fromList()->count(), 5);
+    type("1");
+    EXPECT_EQ(result(), "35.2734");
+}
+
 TEST_F(ConversionViewTest, StoredPositionsOutOfRangeSelectNothingAndConvertNothing) {
     SettingsKey(kMeasurementKey).writeNumber(u"Type", 2);
     SettingsKey(kMeasurementKey).writeNumber(u"To", 7);
