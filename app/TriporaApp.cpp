@@ -27,8 +27,8 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
-#include "app/widgets/NumberEdit.h"
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/NumberEdit.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -304,6 +304,7 @@ int runTripora(int argc, char** argv) {
                 }
                 clothes->selectChart(shown);
             }
+            frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
             // And the help window (F1) at its contents.
             frame.onCommand(kCmdHelp);
             QCoreApplication::processEvents();
