@@ -15,6 +15,8 @@
 #include "app/core/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/NumberEdit.h"
+#include "platform/text/CNumbers.h"
+#include "platform/text/Utf.h"
 
 namespace tripora {
 
@@ -151,7 +153,10 @@ bool CConversionView::resultFits(const QString& text) const {
 
 void CConversionView::convert() {
     if (!m_converter || m_from->currentIndex() < 0 || m_to->currentIndex() < 0) return;
-    const double amount = m_amount->rules().convert(m_amount->text().toStdU16String());
+    // The whole text the field shows: the character rule lets a text grow one character
+    // past the maximum length, which the field's own conversion would leave out.
+    const double amount =
+        text::parseCDouble(text::narrowLatin1(m_amount->text().toStdU16String())).value_or(0.0);
     const auto r = m_converter->convert(m_category->currentIndex(), m_from->currentIndex(),
                                         m_to->currentIndex(), amount);
     if (!r) return;

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "app/converters/ResultText.h"
 #include "app/core/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/NumberEdit.h"
@@ -199,9 +200,19 @@ TEST_F(ConversionViewTest, BadInputIsRefusedByTheNumericField) {
     clearAmount();
     type("99999999999");  // above 1e10
     EXPECT_EQ(view->amountField()->text(), "9999999999");
+    // Longer than the field takes: the characters beyond are refused with a beep.
     clearAmount();
-    type("1234567.123412");  // longer than 14 characters
-    EXPECT_LE(view->amountField()->text().size(), 14);
+    const int beforeLong = refused.count();
+    type("-" + QString(20, '9'));
+    EXPECT_LE(view->amountField()->text().size(), 15);
+    EXPECT_GE(view->amountField()->text().size(), 14);
+    EXPECT_GT(refused.count(), beforeLong);
+    // What is converted is the number the field shows, every digit of it (Kg in oz).
+    const double shown = view->amountField()->text().toDouble();
+    EXPECT_EQ(result(), QString::fromStdString(resultText(shown * (static_cast<double>(35.27336f) / 1.0), 4,
+                                                          [this](std::string_view t) {
+                                                              return view->resultFits(QString::fromLatin1(t));
+                                                          })));
     // A paste that is no number is refused and changes nothing.
     clearAmount();
     type("3");
