@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -22,6 +24,9 @@
 
 #include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
+#include "app/converters/CClothesView.h"
+#include "app/converters/CConversionView.h"
+#include "app/converters/CPhonesView.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
@@ -31,6 +36,7 @@
 #include "app/packing/PackingRowModel.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/HandheldStyle.h"
+#include "app/widgets/NumberEdit.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
@@ -354,6 +360,36 @@ int runTripora(int argc, char** argv) {
                 }
                 packing->setMode(chosen);
             }
+            // The converter tabs at work: an amount converted, a name found, every size
+            // chart. The choices the user keeps are left as they were.
+            const auto shoot = [&frame, &dir](const QString& name) {
+                QCoreApplication::processEvents();
+                const QString file = QDir(dir).filePath(name);
+                frame.grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+            };
+            frame.selectTab(3);
+            if (auto* measure = qobject_cast<CConversionView*>(frame.view(3))) {
+                measure->amountField()->setText(QStringLiteral("10000000000"));
+                shoot(QStringLiteral("tab-3-measurements-amount.png"));
+                measure->clearButton()->click();
+            }
+            frame.selectTab(4);
+            if (auto* phones = qobject_cast<CPhonesView*>(frame.view(4))) {
+                phones->findField()->setText(QStringLiteral("Bel"));
+                shoot(QStringLiteral("tab-4-dialing-find.png"));
+                phones->findField()->clear();
+            }
+            frame.selectTab(5);
+            if (auto* clothes = qobject_cast<CClothesView*>(frame.view(5))) {
+                const int shown = clothes->currentChart();
+                for (int chart = 1; chart <= 9; ++chart) {
+                    clothes->selectChart(chart);
+                    shoot(QStringLiteral("tab-5-clothing-chart-%1.png").arg(chart));
+                }
+                clothes->selectChart(shown);
+            }
+            frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
             // And the help window (F1) at its contents.
             frame.onCommand(kCmdHelp);
             QCoreApplication::processEvents();

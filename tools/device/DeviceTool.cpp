@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <ostream>
 #include <variant>
 
+#include "app/converters/MeasureConverter.h"
+#include "app/converters/ResultText.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CategoryStore.h"
 #include "app/core/ZoneTable.h"
@@ -24,6 +27,7 @@
 #include "platform/device/ReadFile.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/CNumbers.h"
 #include "platform/text/Utf.h"
 #include "platform/time/DeviceClock.h"
 #include "shared/CurrencyStore.h"
@@ -64,6 +68,9 @@ const char* const kUsageText =
     "                              with --my My List (ticked: packed); --category a category's\n"
     "                              name, 'All Categories' or 'No Categories'; --unpacked only\n"
     "                              the unticked items. A line break in an item shows as ' / '.\n"
+    "  measure VALUE FROM TO       convert VALUE between two units of the measurement converter,\n"
+    "                              named as its lists name them, e.g. \"Kg - Kilogram\" \"oz - Ounce\":\n"
+    "                              the value as the converter shows it, then unrounded\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
     "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
 
@@ -459,6 +466,23 @@ int timeCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+// The measurement converter's arithmetic and display rule without a field to fit: the
+// exponent form from 10000000 on.
+int measureCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.size() != 4) return c.fail(kUsage, "usage: measure VALUE FROM TO");
+    size_t used = 0;
+    const auto amount = text::parseCDouble(a[1], &used);
+    if (!amount || used != a[1].size() || a[1].front() == ' ' || !std::isfinite(*amount)) {
+        return c.fail(kUsage, "not a number: '" + a[1] + "'");
+    }
+    const MeasureConverter converter(UnitTable::load());
+    std::string error;
+    const auto r = converter.convertByName(text::fromUtf8(a[2]), text::fromUtf8(a[3]), *amount, &error);
+    if (!r) return c.fail(kUsage, error);
+    c.out << resultText(r->value, r->decimals) << "\n" << text::formatC("%.17g", r->value) << "\n";
+    return kOk;
+}
+
 constexpr size_t kMaxInputFile = 64 << 20;
 
 bool readInputFile(const std::string& path, std::string* bytes, std::string* error) {
@@ -596,6 +620,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
         return timeCommand(c, rest);
     }
     if (rest[0] == "packing") return packingCommand(c, rest);
+    if (rest[0] == "measure") return measureCommand(c, rest);
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }

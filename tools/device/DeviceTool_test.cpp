@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
+#include "app/converters/UnitDefinitions.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/testing/TestSupport.h"
 
@@ -639,6 +642,108 @@ TEST_F(DeviceToolTest, PrintsThePackingListAsTheScreenShowsIt) {
     EXPECT_NE(r.err.find("no category 'Snorkels'"), std::string::npos) << r.err;
     EXPECT_EQ(tool({"packing", "--packed"}).exitCode, 2);
     EXPECT_EQ(tool({"packing", "--category"}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace tripora::tools
+
+namespace tripora::tools {
+namespace {
+
+TEST_F(DeviceToolTest, MeasureShowsTheConverterResultThenTheUnroundedValue) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"1", "Kg - Kilogram", "oz - Ounce"}, "35.2734"},
+        {{"100",
+          "\xc2\xb0"
+          "C - Centigrade",
+          "\xc2\xb0"
+          "F - Fahrenheit"},
+         "212"},
+        {{"-40",
+          "\xc2\xb0"
+          "F - Fahrenheit",
+          "\xc2\xb0"
+          "C - Centigrade"},
+         "-40"},
+        {{"0",
+          "\xc2\xb0"
+          "K - Kelvin",
+          "\xc2\xb0"
+          "C - Centigrade"},
+         "-273.15"},
+        {{"1000", "gr - Gram", "Kg - Kilogram"}, "1"},
+        {{"10000000000", "Kg - Kilogram", "gr - Gram"}, "1.000e+13"},
+        {{"1", "Tsubo", "m\xc2\xb2 - Meter\xc2\xb2"}, "3.3058"},
+        {{"1", "gal US", "Pint US"}, "8"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"measure"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = tool(args);
+        ASSERT_EQ(r.exitCode, 0) << c.args[1] << ": " << r.err;
+        const size_t lineEnd = r.out.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, lineEnd), c.shown) << c.args[1] << " " << c.args[2];
+        // The second line is the value before the display rule, in full.
+        const std::string exact = r.out.substr(lineEnd + 1);
+        ASSERT_FALSE(exact.empty());
+        EXPECT_EQ(exact.back(), '\n');
+        EXPECT_NEAR(std::strtod(exact.c_str(), nullptr), std::strtod(c.shown.c_str(), nullptr),
+                    std::fabs(std::strtod(c.shown.c_str(), nullptr)) * 1e-3 + 1e-4)
+            << exact;
+    }
+}
+
+// Every unit of every category, reached from the category's reference unit by the real
+// program, against the unit's legal definition.
+TEST_F(DeviceToolTest, MeasureGivesEveryUnitWithinOnePartInTenThousandOfItsDefinition) {
+    const char* const kReference[] = {"Kg - Kilogram", "m\xc2\xb2 - Meter\xc2\xb2", "Km - Kilometer",
+                                      "m - Meter",     "kph - Kilometer / Hour",    "Liter"};
+    int checked = 0;
+    for (const auto& [name, definition] : tripora::testing::unitDefinitions()) {
+        if (name.find("\xc2\xb0") == 0) continue;  // temperatures carry scale numbers
+        bool done = false;
+        for (const char* reference : kReference) {
+            const auto r = tool({"measure", "1", reference, name});
+            if (r.exitCode != 0) continue;  // another category
+            const double exact = std::strtod(r.out.substr(r.out.find('\n') + 1).c_str(), nullptr);
+            EXPECT_LE(std::fabs(exact / definition - 1), 1e-4) << name << " " << r.out;
+            done = true;
+            ++checked;
+            break;
+        }
+        EXPECT_TRUE(done) << name;
+    }
+    EXPECT_EQ(checked, 34);
+}
+
+TEST_F(DeviceToolTest, MeasureRefusesBadInputClearly) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"1", "Kg - Kilogram", "Furlong"}, "unknown unit 'Furlong'"},
+        {{"1", "kg", "gr - Gram"}, "unknown unit 'kg'"},
+        {{"1", "Kg - Kilogram", "Liter"}, "not of one category"},
+        {{"abc", "Kg - Kilogram", "gr - Gram"}, "not a number: 'abc'"},
+        {{"1x", "Kg - Kilogram", "gr - Gram"}, "not a number: '1x'"},
+        {{"", "Kg - Kilogram", "gr - Gram"}, "not a number: ''"},
+        {{"nan", "Kg - Kilogram", "gr - Gram"}, "not a number: 'nan'"},
+        {{"1", "Kg - Kilogram"}, "usage: measure VALUE FROM TO"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"measure"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = tool(args);
+        EXPECT_EQ(r.exitCode, 2) << c.error;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
