@@ -56,7 +56,12 @@ CMainFrame::CMainFrame(CTriporaDoc& doc, ViewFactory factory) : m_doc(doc), m_fa
     qApp->installEventFilter(this);
 }
 
-CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+    // The views go after this body; a field that loses its focus as they go may hide the
+    // input panel, which must no longer reach a frame half taken down.
+    disconnect(&InputPanel::instance(), nullptr, this, nullptr);
+}
 
 void CMainFrame::buildMenus() {
     const Entry edit[] = {{"Undo", kCmdEditUndo}, {"Cut", kCmdEditCut},       {"Copy", kCmdEditCopy},

@@ -456,5 +456,19 @@ TEST_F(CMainFrameTest, TheAlarmShowsOneBoxHoweverOftenItFires) {
     shown[1]->close();
 }
 
+// A child that hides the input panel as it goes (as a field losing its focus does)
+// while the frame is taken down: the frame no longer answers the panel then.
+TEST_F(CMainFrameTest, TheInputPanelChangingWhileTheFrameGoesIsHarmless) {
+    open();
+    InputPanel::instance().setShown(true);
+    struct HidesThePanelAsItGoes final : QWidget {
+        using QWidget::QWidget;
+        ~HidesThePanelAsItGoes() override { InputPanel::instance().setShown(false); }
+    };
+    new HidesThePanelAsItGoes(frame->centralWidget());
+    frame.reset();
+    EXPECT_FALSE(InputPanel::instance().isShown());
+}
+
 }  // namespace
 }  // namespace tripora
