@@ -284,13 +284,8 @@ TEST_F(StartUpTest, AFirstStartThatCannotSeedTheStoresSaysSo) {
     // A device on a small file system that the first start's seeding fills.
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small file system; run as root to test a full disk";
-    tripora::testing::TempDir mountPoint;
-    ASSERT_EQ(mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=256k,mode=0700"), 0)
-        << strerror(errno);
-    struct Unmount {
-        std::filesystem::path path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
+    tripora::testing::SmallFileSystem mountPoint("256k");
+    ASSERT_TRUE(mountPoint.mounted()) << mountPoint.error();
     const auto r = runProcess({program, "--device", (mountPoint.path() / "device").string()}, env());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("stores cannot be written"), std::string::npos) << r.err;

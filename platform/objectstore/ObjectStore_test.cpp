@@ -389,26 +389,8 @@ TEST(ObjectStoreFile, DamagedPagesMakeTheFileDamaged) {
     const auto file = dir.path() / "objectstore.db";
     makeCities(dir.path(), 257);
     // A leaf page of the records in the middle of the file, overwritten.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* q = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db,
-                           "SELECT pageno, (SELECT count(*) FROM dbstat WHERE name = 'os_records' AND "
-                           "pagetype = 'leaf') FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' "
-                           "ORDER BY pageno",
-                           -1, &q, nullptr),
-        SQLITE_OK);
-    std::vector<int64_t> leaves;
-    while (sqlite3_step(q) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(q, 0));
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    ASSERT_GE(leaves.size(), 3u);
-    const std::string garbage(4096, '\xff');
-    const int fd = ::open(file.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * 4096), 4096);
-    ::close(fd);
+    const std::string damage = tripora::testing::damageAPageOfRecords(file, '\xff');
+    ASSERT_TRUE(damage.empty()) << damage;
 
     std::string error;
     bool damaged = false;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/device/DeviceDirectory.h"
 
@@ -158,6 +161,42 @@ int ChildProcess::wait() {
         m_waited = true;
     }
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& size) {
+    const std::string options = "size=" + size + ",mode=0700";
+    m_mounted = ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!m_mounted) m_error = std::strerror(errno);
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (m_mounted) ::umount2(m_dir.path().c_str(), MNT_DETACH);
+}
+
+std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fill) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(storeFile.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open " + storeFile.string();
+    }
+    sqlite3_stmt* q = nullptr;
+    std::vector<int64_t> leaves;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT pageno FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' "
+                           "ORDER BY pageno",
+                           -1, &q, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(q) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(q, 0));
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    if (leaves.size() < 3) return "the store has fewer than three pages of records";
+    constexpr int64_t kPage = 4096;
+    const std::string garbage(kPage, fill);
+    const int fd = ::open(storeFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot write " + storeFile.string();
+    const bool written = pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * kPage) == kPage;
+    ::close(fd);
+    return written ? std::string() : "cannot overwrite a page of " + storeFile.string();
 }
 
 }  // namespace tripora::testing

@@ -77,4 +77,26 @@ private:
     int m_status = 0;
 };
 
+// A small tmpfs mounted on a fresh folder for the object's life: a disk that fills up.
+// Mounting needs root; mounted() says whether it worked and error() why not.
+class SmallFileSystem final {
+public:
+    explicit SmallFileSystem(const std::string& size = "256k");
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+    const std::filesystem::path& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// Overwrites a leaf page of the object store's records in the middle of `storeFile` with
+// `fill` bytes, as a failing disk would. Empty on success, else why it could not.
+std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fill);
+
 }  // namespace tripora::testing

@@ -328,19 +328,27 @@ int regCommand(Context& c, const std::vector<std::string>& a) {
     return c.fail(kUsage, "unknown reg command '" + cmd + "'");
 }
 
+// Opens the device's store for a command that only looks: a damaged store is reported
+// (and left as it is) rather than moved aside. Null with the command's exit code in *failed.
+std::shared_ptr<platform::ObjectStore> openStoreToLook(Context& c, int* failed) {
+    std::string error;
+    bool damaged = false;
+    auto store = platform::ObjectStore::device(&error, platform::ObjectStore::OnDamage::Report, &damaged);
+    if (!store) {
+        *failed = c.fail(damaged ? kFailed : kUsage,
+                         "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    }
+    return store;
+}
+
 int dbCommand(Context& c, const std::vector<std::string>& a) {
     if (a.empty()) return c.fail(kUsage, "db needs a command: list or dump");
     const bool list = a[0] == "list" && a.size() == 1;
     const bool dump = a[0] == "dump" && a.size() == 2;
     if (!list && !dump) return c.fail(kUsage, "usage: db list | db dump NAME");
-    // Only looking: a damaged store is reported and left as it is.
-    std::string error;
-    bool damaged = false;
-    auto store = platform::ObjectStore::device(&error, platform::ObjectStore::OnDamage::Report, &damaged);
-    if (!store) {
-        return c.fail(damaged ? kFailed : kUsage,
-                      "cannot use device " + platform::deviceDirectory().string() + ": " + error);
-    }
+    int failed = kOk;
+    auto store = openStoreToLook(c, &failed);
+    if (!store) return failed;
     bool ok = false;
     const auto databases = store->databases(&ok);
     if (!ok) return c.fail(kFailed, "cannot list the databases: " + store->lastError());
@@ -552,14 +560,9 @@ int packingCommand(Context& c, const std::vector<std::string>& a) {
             return c.fail(kUsage, "usage: packing [--my] [--category NAME] [--unpacked]");
         }
     }
-    // Only looking: a damaged store is reported and left as it is, and nothing is created.
-    std::string error;
-    bool damaged = false;
-    auto store = platform::ObjectStore::device(&error, platform::ObjectStore::OnDamage::Report, &damaged);
-    if (!store) {
-        return c.fail(damaged ? kFailed : kUsage,
-                      "cannot use device " + platform::deviceDirectory().string() + ": " + error);
-    }
+    int failed = kOk;
+    auto store = openStoreToLook(c, &failed);
+    if (!store) return failed;
     PackingItemStore items;
     if (!items.open(store)) {
         if (!store->lastError().empty())

@@ -271,24 +271,8 @@ void tamper(const std::filesystem::path& file, const std::string& sql) {
 
 // Overwrites a page of records in the middle of the store file, as a failing disk would.
 void damageAPageOfRecords(const std::filesystem::path& file) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* q = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT pageno FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' "
-                                 "ORDER BY pageno",
-                                 -1, &q, nullptr),
-              SQLITE_OK);
-    std::vector<int64_t> leaves;
-    while (sqlite3_step(q) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(q, 0));
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    ASSERT_GE(leaves.size(), 3u);
-    const std::string garbage(4096, '\x5a');
-    const int fd = ::open(file.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * 4096), 4096);
-    ::close(fd);
+    const std::string damage = tripora::testing::damageAPageOfRecords(file, '\x5a');
+    ASSERT_TRUE(damage.empty()) << damage;
 }
 
 TEST_F(DeviceToolTest, ADamagedStoreIsReportedByReadersAndMovedAsideOnlyByWriters) {
@@ -447,13 +431,8 @@ TEST_F(FailingStoreTest, AStoreLockedByAnotherProcessTakesNothingAndSaysSo) {
 TEST_F(DeviceToolTest, AFullDiskIsAFailedInitNotAnEmptySuccess) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small file system; run as root to test a full disk";
-    TempDir mountPoint;
-    ASSERT_EQ(mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=256k,mode=0700"), 0)
-        << strerror(errno);
-    struct Unmount {
-        std::filesystem::path path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
+    tripora::testing::SmallFileSystem mountPoint("256k");
+    ASSERT_TRUE(mountPoint.mounted()) << mountPoint.error();
     const auto r =
         tripora::testing::runProcess({tripora::testing::builtProgram("tools/device/tripora-device").string(),
                                       "--device", (mountPoint.path() / "device").string(), "init"});
