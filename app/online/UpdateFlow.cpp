@@ -110,7 +110,8 @@ bool downloadRates(CTriporaDoc& doc, const UpdateSettings& settings, UpdateOutco
     o = {};
     bool stored = false;
     if (auto rates = fetchFromMirror(settings, kRatesPath, &o)) {
-        CurrencyStore currencies(doc.store());
+        // Never created here: an empty TpCurrency would keep the seeding from ever filling it.
+        CurrencyStore currencies(doc.store(), false);
         const RatesResult r = applyRatesFile(currencies, *rates);
         o.changed = r.updated;
         o.unknown = r.unknown;
