@@ -78,14 +78,19 @@ uint64_t hashOf(const std::string& s) {
     return h;
 }
 
+struct Condition {
+    int code;
+    std::string text;
+};
+
 // The condition table's codes by icon number.
-std::map<int, std::vector<int>> conditionsByIcon() {
-    std::map<int, std::vector<int>> byIcon;
+std::map<int, std::vector<Condition>> conditionsByIcon() {
+    std::map<int, std::vector<Condition>> byIcon;
     for (const auto& row : tableRows(181, ',')) {
         if (row.size() < 3) continue;
         const int code = std::atoi(row[0].c_str());
         const int icon = std::atoi(row[1].c_str());
-        if (code > 0 && icon >= 1 && icon <= 12) byIcon[icon].push_back(code);
+        if (code > 0 && icon >= 1 && icon <= 12) byIcon[icon].push_back({code, row[2]});
     }
     return byIcon;
 }
@@ -106,32 +111,59 @@ double meanCelsius(double latitude, int dayOfYear) {
 
 int fahrenheit(double celsius) { return static_cast<int>(std::lround(celsius * 9.0 / 5.0 + 32.0)); }
 
-int pick(const std::vector<int>& codes, Noise& noise) {
-    if (codes.empty()) return 0;
-    return codes[static_cast<size_t>(noise.next() * codes.size()) % codes.size()];
+}  // namespace
+
+bool conditionFits(std::string_view text, int high, int low) {
+    const auto has = [&](const char* word) { return text.find(word) != std::string_view::npos; };
+    for (const char* rare : {"Hurricane", "Funnel", "Volcan", "Missing"}) {
+        if (has(rare)) return false;
+    }
+    if ((has("Snow") || has("Blizzard") || has("Flurr")) && high > 36) return false;
+    for (const char* wintry : {"Sleet", "Freezing", "Ice", "Wintry", "Frost", "Frigid", "Cold"}) {
+        if (has(wintry) && low > 32) return false;
+    }
+    if (has("Hot") && high < 86) return false;
+    return true;
+}
+
+namespace {
+
+int pick(const std::map<int, std::vector<Condition>>& byIcon, int icon, int high, int low, Noise& noise) {
+    std::vector<int> fitting;
+    if (const auto it = byIcon.find(icon); it != byIcon.end()) {
+        for (const auto& c : it->second) {
+            if (conditionFits(c.text, high, low)) fitting.push_back(c.code);
+        }
+    }
+    if (fitting.empty()) return icon == 4 ? 0 : pick(byIcon, 4, high, low, noise);
+    return fitting[static_cast<size_t>(noise.next() * fitting.size()) % fitting.size()];
 }
 
 // A condition that fits the day: snow or sleet only near or below freezing, more rain
 // in the wet tropics, more sun in the dry subtropics.
-int conditionFor(const std::map<int, std::vector<int>>& byIcon, double latitude, int high, int low,
+int conditionFor(const std::map<int, std::vector<Condition>>& byIcon, double latitude, int high, int low,
                  Noise& noise) {
-    const auto codes = [&](int icon) -> const std::vector<int>& {
-        static const std::vector<int> none;
-        const auto it = byIcon.find(icon);
-        return it == byIcon.end() ? none : it->second;
-    };
     const double lat = std::fabs(latitude);
     const double wet = lat < 12 ? 0.45 : (lat < 32 ? 0.15 : 0.3);
     const double r = noise.next();
+    int icon = 1;  // sunny
     if (r < wet) {
-        if (high <= 34) return pick(codes(8), noise);            // snow
-        if (low <= 32) return pick(codes(9), noise);             // sleet, freezing rain
-        return pick(codes(noise.next() < 0.7 ? 6 : 11), noise);  // rain, showers, storms; drizzle
+        if (high <= 34)
+            icon = 8;  // snow
+        else if (low <= 32)
+            icon = 9;  // sleet, freezing rain
+        else
+            icon = noise.next() < 0.7 ? 6 : 11;  // rain, showers, storms; drizzle
+    } else if (r < wet + 0.25) {
+        icon = 4;  // cloudy, hazy
+    } else if (r < wet + 0.45) {
+        icon = 3;  // partly cloudy
+    } else if (r < wet + 0.5) {
+        icon = 10;  // windy
+    } else if (r < wet + 0.6) {
+        icon = 12;  // clear
     }
-    if (r < wet + 0.25) return pick(codes(4), noise);  // cloudy, hazy
-    if (r < wet + 0.45) return pick(codes(3), noise);  // partly cloudy
-    if (r < wet + 0.5) return pick(codes(10), noise);  // windy, flurries, storms
-    return pick(codes(1), noise);                      // sunny
+    return pick(byIcon, icon, high, low, noise);
 }
 
 const char* const kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};

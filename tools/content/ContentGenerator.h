@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tripora::content {
 
@@ -30,6 +31,11 @@ inline constexpr char kGzipFeedFile[] = "norvane.fcs.gz";
 inline constexpr char kRatesFile[] = "currency.dat";
 inline constexpr char kWelcomeFile[] = "welcome.txt";
 inline constexpr char kMessageFile[] = "message.txt";
+
+// Whether a condition text fits a day of these temperatures (Fahrenheit): snow only
+// near or below freezing, sleet, frost and freezing rain only with a frosty low, "Hot"
+// only on a hot day; rare disasters never.
+bool conditionFits(std::string_view text, int high, int low);
 
 // The forecast feed starting on `date` (its header line, then one line per weather code).
 std::string generateFeed(const CivilDate& date);

@@ -63,12 +63,16 @@ std::map<std::string, double> seedLatitudes() {
     return out;
 }
 
-std::map<int, int> conditionIcons() {
-    std::map<int, int> out;
+struct ConditionRow {
+    int icon;
+    std::string text;
+};
+std::map<int, ConditionRow> conditionIcons() {
+    std::map<int, ConditionRow> out;
     const auto table = resources::longStringData(181);
     for (const auto& line : lines(std::string(*table))) {
         const auto f = split(line, ',');
-        if (f.size() >= 3) out[std::atoi(f[0].c_str())] = std::atoi(f[1].c_str());
+        if (f.size() >= 3) out[std::atoi(f[0].c_str())] = {std::atoi(f[1].c_str()), f[2]};
     }
     return out;
 }
@@ -113,10 +117,10 @@ TEST(ContentGenerator, TheFeedHasEverySeedCityWithPlausibleWeather) {
             EXPECT_GE(days[d].low, -60);
             EXPECT_LE(days[d].high, 125);
             ASSERT_TRUE(icons.count(days[d].condition)) << days[d].condition;
-            const int icon = icons.at(days[d].condition);
-            if (icon == 8) {
-                EXPECT_LE(days[d].high, 34) << "snow only near freezing";
-            }
+            const auto& c = icons.at(days[d].condition);
+            EXPECT_TRUE(conditionFits(c.text, days[d].high, days[d].low))
+                << c.text << " " << days[d].high << "/" << days[d].low;
+            EXPECT_GE(c.icon, 1) << "a condition with a picture";
         }
         EXPECT_EQ(jul.at(code)[0].name, "THU");
         // The seasons: January is the northern winter and the southern summer.
@@ -135,6 +139,23 @@ TEST(ContentGenerator, TheFeedHasEverySeedCityWithPlausibleWeather) {
             EXPECT_GT(mean(days), 60);
         }
     }
+}
+
+TEST(ContentGenerator, ConditionsFitTheTemperatures) {
+    struct Case {
+        const char* text;
+        int high, low;
+        bool fits;
+    } cases[] = {
+        {"Heavy Snow", 30, 20, true},        {"Heavy Snow", 50, 40, false},
+        {"Freezing Rain", 40, 31, true},     {"Freezing Rain", 84, 70, false},
+        {"Freezing Drizzle", 45, 35, false}, {"Light Sleet", 38, 30, true},
+        {"Sunny and Hot", 95, 75, true},     {"Sunny and Hot", 60, 45, false},
+        {"Flurries", 33, 25, true},          {"Hurricane", 85, 78, false},
+        {"Partly Cloudy", 85, 78, true},     {"Clear and Cold", 20, 5, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(conditionFits(c.text, c.high, c.low), c.fits) << c.text << " " << c.high;
 }
 
 TEST(ContentGenerator, TheFilesApplyWholeToASeededDevice) {
