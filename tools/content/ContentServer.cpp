@@ -96,8 +96,10 @@ ContentServer::ContentServer(std::filesystem::path dir, std::ostream& log)
         impl->answer(req, res);
     };
     impl->server.Get(".*", handler);
-    impl->server.set_logger(
-        [impl](const httplib::Request& req, const httplib::Response& res) { impl->writeLog(req, res); });
+    // Logged once the answer is made and before it is sent, so a client that has its
+    // answer finds the line already written.
+    impl->server.set_post_routing_handler(
+        [impl](const httplib::Request& req, httplib::Response& res) { impl->writeLog(req, res); });
     impl->server.set_keep_alive_timeout(5);
 }
 
