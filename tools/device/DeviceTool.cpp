@@ -18,6 +18,7 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CategoryStore.h"
 #include "app/core/ZoneTable.h"
+#include "app/online/UpdateFlow.h"
 #include "app/packing/PackingCategoryFilter.h"
 #include "app/packing/PackingItemStore.h"
 #include "app/packing/PackingListRules.h"
@@ -71,8 +72,12 @@ const char* const kUsageText =
     "  measure VALUE FROM TO       convert VALUE between two units of the measurement converter,\n"
     "                              named as its lists name them, e.g. \"Kg - Kilogram\" \"oz - Ounce\":\n"
     "                              the value as the converter shows it, then unrounded\n"
+    "  update forecast|rates       download and apply the forecast feed or the rates file as the\n"
+    "                              program does, then run the service-message check; exit 0 when\n"
+    "                              the file was fetched, 1 when not\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
-    "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
+    "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n"
+    "Updates fetch from $TRIPORA_CONTENT_BASE when it is set (e.g. http://127.0.0.1:8080).\n";
 
 struct Context {
     std::ostream& out;
@@ -590,6 +595,38 @@ int packingCommand(Context& c, const std::vector<std::string>& a) {
     for (const auto& row : rows) c.out << printableLine(row) << "\n";
     if (!complete) return c.fail(kFailed, "cannot read all of the packing list: " + items.error());
     return kOk;
+int updateCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.size() != 2) return c.fail(kUsage, "usage: update forecast|rates");
+    const bool forecast = a[1] == "forecast";
+    if (!forecast && a[1] != "rates") {
+        return c.fail(kUsage, "unknown update target '" + a[1] + "' (use forecast or rates)");
+    }
+    const UpdateSettings settings = UpdateSettings::forDevice();
+    if (!settings.content) return c.fail(kUsage, settings.contentError);
+    std::string error;
+    auto store = platform::ObjectStore::device(&error);
+    if (!store || !platform::RegistryHive::device(&error)) {
+        return c.fail(kUsage, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    }
+    CTriporaDoc doc(store);
+    UpdateOutcome outcome;
+    const bool updated = forecast ? downloadForecast(doc, settings, &outcome) : downloadRates(doc, settings, &outcome);
+    // As the currency screen does after a rates download that worked.
+    if (updated && !forecast) writeRatesUpdateTime(settings);
+    c.out << "fetched " << (outcome.fetched ? "yes" : "no") << "\nstatus " << outcome.status << "\n";
+    if (outcome.fetched) {
+        c.out << "records changed " << outcome.changed << "\nlines for unknown " << (forecast ? "cities " : "currencies ")
+              << outcome.unknown << "\nlines not applied " << outcome.rejected << "\n";
+    }
+    if (const auto message = takePendingMessage(doc)) {
+        c.out << "service message " << text::toUtf8(message->title) << "\n";
+        if (!message->body.empty()) c.out << text::toUtf8(message->body) << "\n";
+    }
+    if (!outcome.error.empty()) {
+        return c.fail(outcome.fetched ? kFailed : kUsage,
+                      (outcome.fetched ? "the file was not applied: " : "") + outcome.error);
+    }
+    return outcome.fetched ? kOk : kMissing;
 }
 
 }  // namespace
@@ -625,6 +662,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (rest[0] == "packing") return packingCommand(c, rest);
     if (rest[0] == "measure") return measureCommand(c, rest);
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
+    if (rest[0] == "update") return updateCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }
 
