@@ -75,6 +75,23 @@ void CTriporaDoc::updateAllViews(DocumentView* sender, int hint, const CityHint*
     }
 }
 
+void CTriporaDoc::setPendingMessage(std::optional<std::string> text) {
+    std::lock_guard lock(m_pendingMutex);
+    m_pendingMessage = std::move(text);
+}
+
+std::optional<std::string> CTriporaDoc::takePendingMessageText() {
+    std::lock_guard lock(m_pendingMutex);
+    std::optional<std::string> text = std::move(m_pendingMessage);
+    m_pendingMessage.reset();
+    return text;
+}
+
+bool CTriporaDoc::hasPendingMessage() const {
+    std::lock_guard lock(m_pendingMutex);
+    return m_pendingMessage.has_value();
+}
+
 void CTriporaDoc::upgradeStep() {
     const SettingsKey app(kApplicationKey);
     int32_t major = 0, minor = 0, bug = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,14 @@ public:
     };
     const Seeded& seeded() const { return m_seeded; }
 
+    // The service message that an update's worker left for the view that started it
+    // (8-bit text, title and body as the server sent them). Handed over under a lock, so
+    // the worker may set it while the interface thread looks.
+    void setPendingMessage(std::optional<std::string> text);
+    // Takes the pending message out (it is pending no more); nothing when none is.
+    std::optional<std::string> takePendingMessageText();
+    bool hasPendingMessage() const;
+
 private:
     void upgradeStep();
     void writeMissingVersionValues();
@@ -76,6 +86,8 @@ private:
     std::shared_ptr<platform::ObjectStore> m_store;
     Seeded m_seeded;
     std::vector<DocumentView*> m_views;
+    mutable std::mutex m_pendingMutex;
+    std::optional<std::string> m_pendingMessage;
 };
 
 }  // namespace tripora

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/core/CTriporaDoc.h"
+#include "app/online/UpdateFlow.h"
 #include "app/core/ZoneTable.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/device/ReadFile.h"
@@ -52,8 +53,12 @@ const char* const kUsageText =
     "  init                        first start of the program's stores and version values\n"
     "  apply-feed FILE             apply a forecast feed, today taken from the device clock\n"
     "  apply-rates FILE            merge a rates file into the currencies\n"
+    "  update forecast|rates       download and apply the forecast feed or the rates file as the\n"
+    "                              program does, then run the service-message check; exit 0 when\n"
+    "                              the file was fetched, 1 when not\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
-    "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n";
+    "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n"
+    "Updates fetch from $TRIPORA_CONTENT_BASE when it is set (e.g. http://127.0.0.1:8080).\n";
 
 struct Context {
     std::ostream& out;
@@ -488,6 +493,40 @@ int storeCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+int updateCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.size() != 2) return c.fail(kUsage, "usage: update forecast|rates");
+    const bool forecast = a[1] == "forecast";
+    if (!forecast && a[1] != "rates") {
+        return c.fail(kUsage, "unknown update target '" + a[1] + "' (use forecast or rates)");
+    }
+    const UpdateSettings settings = UpdateSettings::forDevice();
+    if (!settings.content) return c.fail(kUsage, settings.contentError);
+    std::string error;
+    auto store = platform::ObjectStore::device(&error);
+    if (!store || !platform::RegistryHive::device(&error)) {
+        return c.fail(kUsage, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    }
+    CTriporaDoc doc(store);
+    UpdateOutcome outcome;
+    const bool updated = forecast ? downloadForecast(doc, settings, &outcome) : downloadRates(doc, settings, &outcome);
+    // As the currency screen does after a rates download that worked.
+    if (updated && !forecast) writeRatesUpdateTime(settings);
+    c.out << "fetched " << (outcome.fetched ? "yes" : "no") << "\nstatus " << outcome.status << "\n";
+    if (outcome.fetched) {
+        c.out << "records changed " << outcome.changed << "\nlines for unknown " << (forecast ? "cities " : "currencies ")
+              << outcome.unknown << "\nlines not applied " << outcome.rejected << "\n";
+    }
+    if (const auto message = takePendingMessage(doc)) {
+        c.out << "service message " << text::toUtf8(message->title) << "\n";
+        if (!message->body.empty()) c.out << text::toUtf8(message->body) << "\n";
+    }
+    if (!outcome.error.empty()) {
+        return c.fail(outcome.fetched ? kFailed : kUsage,
+                      (outcome.fetched ? "the file was not applied: " : "") + outcome.error);
+    }
+    return outcome.fetched ? kOk : kMissing;
+}
+
 }  // namespace
 
 int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -518,6 +557,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
         return timeCommand(c, rest);
     }
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
+    if (rest[0] == "update") return updateCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }
 

@@ -7,7 +7,8 @@
 
 namespace tripora::tools {
 
-// Exit codes: 0 success, 1 the key, value or database asked for is missing,
+// Exit codes: 0 success, 1 the key, value or database asked for is missing (for
+// update: the file was not fetched),
 // 2 bad arguments or a device that cannot be used, 3 the store is damaged or a change
 // could not be stored (read-only, locked by another process, disk full); SQLite's
 // reason goes to stderr and nothing was changed.

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora::tools {
@@ -451,6 +452,87 @@ TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
     EXPECT_EQ(run({"time"}).out, "utc 2027-07-01T16:00:00Z\nlocal 2027-07-01T12:00:00\nzone 35\n");
     EXPECT_EQ(lastLine(run({"zone", "35"}).out), "240");
     EXPECT_EQ(lastLine(run({"zone", "4"}).out), "420");
+}
+
+// `update` against a real content server, with the device's clock pinned (a Thursday).
+class DeviceToolUpdateTest : public DeviceToolTest {
+protected:
+    void SetUp() override {
+        auto& s = server.server();
+        s.Get("/content/tripora/weather/norvane.fcs", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = feedStatus;
+            res.set_content("header\nUSNY0001|THU|50|40|1|FRI|51|41|2|SAT|52|42|3|SUN|53|43|4|MON|54|44|5|\n"
+                            "NOPE0001|THU|1|1|1|FRI|1|1|1|SAT|1|1|1|SUN|1|1|1|MON|1|1|1|\n",
+                            "text/plain");
+        });
+        s.Get("/content/tripora/currencies/currency.dat", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("USD,1.25\nGBP,0.75\nXXX,1\n", "text/plain");
+        });
+        s.Get("/content/tripora/service/ppc/400/welcome.txt", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("Welcome|Have a good trip.", "text/plain");
+        });
+        server.start();
+        ASSERT_EQ(update({"init"}).exitCode, 0);
+        ASSERT_EQ(update({"set-zone", "90"}).exitCode, 0);
+    }
+    ProcessResult update(std::vector<std::string> args, const std::string& base = {}) {
+        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(), "--device",
+                                   device.path().string()});
+        return tripora::testing::runProcess(
+            args, {"TRIPORA_FAKE_TIME=2027-03-11T12:00:00Z", "no_proxy=127.0.0.1",
+                   "TRIPORA_CONTENT_BASE=" + (base.empty() ? server.base() : base)});
+    }
+    tripora::testing::LocalHttpServer server;
+    int feedStatus = 200;
+};
+
+TEST_F(DeviceToolUpdateTest, UpdatesFetchApplyAndReport) {
+    auto r = update({"update", "forecast"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "fetched yes\nstatus 200\nrecords changed 1\nlines for unknown cities 1\nlines not applied 0\n"
+              "service message Welcome\nHave a good trip.\n");
+    r = update({"db", "dump", "TpWeather"});
+    EXPECT_NE(r.out.find("\"601\":\"USNY0001\",\"602\":\"eb07030004000b000000000000000000\""), std::string::npos) << r.out;
+
+    r = update({"update", "rates"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "fetched yes\nstatus 200\nrecords changed 2\nlines for unknown currencies 1\nlines not applied 0\n");
+    r = update({"reg", "get", "Software\\Norvane\\Tripora\\Currency", "Last_Update"});
+    EXPECT_EQ(r.out, "eb07030004000b000c00000000000000\n") << "2027-03-11 (a Thursday) 12:00:00";
+}
+
+TEST_F(DeviceToolUpdateTest, AFileNotFetchedExitsWithOne) {
+    feedStatus = 404;
+    const auto r = update({"update", "forecast"});
+    EXPECT_EQ(r.exitCode, 1);
+    // The service check runs whatever the file's fetch gave.
+    EXPECT_EQ(r.out, "fetched no\nstatus 404\nservice message Welcome\nHave a good trip.\n");
+}
+
+TEST_F(DeviceToolUpdateTest, BadInputIsAClearErrorAndChangesNothing) {
+    const auto before = update({"db", "dump", "TpWeather"}).out + update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out;
+    const size_t asked = server.requestCount();
+    struct Case {
+        std::vector<std::string> args;
+        std::string base;
+        std::string says;
+    } cases[] = {
+        {{"update", "weather"}, "", "unknown update target 'weather'"},
+        {{"update"}, "", "usage: update forecast|rates"},
+        {{"update", "rates", "now"}, "", "usage: update forecast|rates"},
+        {{"update", "rates"}, "localhost:8080", "content base 'localhost:8080' is unusable"},
+        {{"update", "forecast"}, "http://127.0.0.1:8080/?x=1", "query"},
+    };
+    for (const auto& c : cases) {
+        const auto r = update(c.args, c.base);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(server.requestCount(), asked);
+    EXPECT_EQ(update({"db", "dump", "TpWeather"}).out + update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out,
+              before);
 }
 
 }  // namespace
