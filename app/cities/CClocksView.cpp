@@ -16,6 +16,7 @@
 #include "app/core/SettingsKey.h"
 #include "app/online/ForecastDialog.h"
 #include "app/online/ForecastState.h"
+#include "app/online/OnlineUpdate.h"
 #include "app/widgets/InputPanel.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/time/TimeZoneService.h"
@@ -411,7 +412,16 @@ bool CClocksView::onCommand(int commandId) {
     return false;
 }
 
-void CClocksView::getUpdatedForecast() {}
+void CClocksView::getUpdatedForecast() { OnlineUpdate::start(*this, UpdateKind::Forecast); }
+
+int64_t CClocksView::onMessage(uint32_t msg, uint64_t wparam, int64_t) {
+    if (msg != kMsgDownloadDone) return 0;
+    OnlineUpdate::finish(*this, UpdateKind::Forecast);
+    if (!wparam) message(OnlineUpdate::updateFailedText());
+    // The clocks' forecast icons and every open screen read the refreshed records.
+    m_refresh = true;
+    return 0;
+}
 
 void CClocksView::editCity(int clock) {
     const platform::RecordId id = m_clocks[clock].id;

@@ -39,6 +39,9 @@ public:
     void onActivate(bool active) override;
     void onUpdate(DocumentView* sender, int hint, const CityHint* city) override;
     bool onCommand(int commandId) override;
+    // The end of the forecast update (kMsgDownloadDone): the waiting dialog ends, a
+    // pending service message shows, and a failed update says so.
+    int64_t onMessage(uint32_t msg, uint64_t wparam, int64_t lparam) override;
 
     // One tick of the one-second timer: the clocks' times, labels and hands.
     void tick();
