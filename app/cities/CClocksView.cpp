@@ -418,7 +418,7 @@ int64_t CClocksView::onMessage(uint32_t msg, uint64_t wparam, int64_t) {
     if (msg != kMsgDownloadDone) return 0;
     OnlineUpdate::finish(*this, UpdateKind::Forecast);
     if (!wparam) message(OnlineUpdate::updateFailedText());
-    // The clocks' forecast icons and every open screen read the refreshed records.
+    // Everything is drawn anew at the next tick, as after any change of the stores.
     m_refresh = true;
     return 0;
 }
