@@ -61,7 +61,7 @@ TEST(ForecastDialog, AForecastOfTodayShowsFiveDays) {
     }
     EXPECT_EQ(d->tabBar()->count(), 5);
     EXPECT_EQ(d->tabBar()->currentIndex(), 0);
-    EXPECT_TRUE(d->tabBar()->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(d->focusWidget(), d->tabBar());  // the tabs have the focus
     EXPECT_EQ(d->highValue()->text(), QStringLiteral("-"));
     EXPECT_EQ(d->lowValue()->text(), deg("28°F"));
     EXPECT_EQ(d->conditionLine()->text(), QStringLiteral("Strong Storms"));
