@@ -17,7 +17,9 @@
 #include "app/online/ForecastDialog.h"
 #include "app/online/ForecastState.h"
 #include "app/online/OnlineUpdate.h"
+#include "app/resources/Text.h"
 #include "app/widgets/InputPanel.h"
+#include "app/widgets/QtText.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/Messages.h"
@@ -463,7 +465,7 @@ void CClocksView::showForecast(int clock) {
     // The main window says whose forecast shows while the dialog is open.
     QWidget* top = window();
     const QString title = top->windowTitle();
-    top->setWindowTitle(QString::fromStdU16String(city->name) + QStringLiteral(" Forecast"));
+    top->setWindowTitle(QString::fromStdU16String(city->name) + qText(text::kForecastTitleSuffix));
     ForecastDialog dialog(std::move(*found.state), this, m_locale);
     emit forecastShown(&dialog);
     const int result = dialog.exec();

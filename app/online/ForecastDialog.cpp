@@ -9,6 +9,8 @@
 #include <QTabBar>
 
 #include "app/online/ConditionPictures.h"
+#include "app/resources/Text.h"
+#include "app/widgets/QtText.h"
 
 namespace tripora {
 
@@ -22,7 +24,7 @@ QDate date(const SystemTime& t) { return QDate(t.year, t.month, t.day); }
 
 ForecastDialog::ForecastDialog(ForecastState state, QWidget* parent, const QLocale& locale)
     : QDialog(parent), m_state(std::move(state)), m_locale(locale) {
-    setWindowTitle(QStringLiteral("Weather Forecast"));
+    setWindowTitle(qText(text::kForecastCaption));
     setFixedSize(kForecastDialogWidth, kForecastDialogHeight);
     QFont small = font();
     small.setPixelSize(11);
@@ -52,25 +54,25 @@ ForecastDialog::ForecastDialog(ForecastState state, QWidget* parent, const QLoca
     details->setGeometry(2, 103, 236, 80);
     details->setFrameShape(QFrame::StyledPanel);
     details->lower();
-    m_highCaption = label(QRect(8, 109, 36, 16), QStringLiteral("High:"), true);
+    m_highCaption = label(QRect(8, 109, 36, 16), qText(text::kHighLabel), true);
     m_high = label(QRect(44, 109, 72, 16), {});
-    m_lowCaption = label(QRect(122, 109, 32, 16), QStringLiteral("Low:"), true);
+    m_lowCaption = label(QRect(122, 109, 32, 16), qText(text::kLowLabel), true);
     m_low = label(QRect(154, 109, 78, 16), {});
     m_date = label(QRect(8, 128, 224, 16), {});
     m_condition = label(QRect(8, 146, 224, 32), {});
     m_condition->setWordWrap(true);
     m_condition->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_updatedCaption = label(QRect(6, 188, 58, 16), QStringLiteral("Updated:"), true);
+    m_updatedCaption = label(QRect(6, 188, 58, 16), qText(text::kUpdatedLabel), true);
     m_updated =
         label(QRect(68, 188, 166, 16), m_locale.toString(date(m_state.forecastDate), QLocale::ShortFormat));
-    m_synchronize = label(QRect(6, 207, 228, 16), QStringLiteral("Synchronize for updated weather!"));
+    m_synchronize = label(QRect(6, 207, 228, 16), qText(text::kSynchronizeForWeather));
     m_synchronize->setVisible(showSynchronizeLine(m_state));
 
-    m_update = new QPushButton(QStringLiteral("Get Updated Forecast..."), this);
+    m_update = new QPushButton(qText(text::kGetUpdatedForecast), this);
     m_update->setGeometry(6, 232, 150, 26);
     m_update->setAutoDefault(false);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(qText(text::kOk), this);
     m_ok->setGeometry(162, 232, 72, 26);
     m_ok->setAutoDefault(false);
     connect(m_update, &QPushButton::clicked, this, [this] { done(kForecastUpdateResult); });

@@ -7,6 +7,8 @@
 #include "app/online/ServiceMessageDialog.h"
 #include "app/online/UpdateFlow.h"
 #include "app/online/WaitingDialog.h"
+#include "app/resources/Text.h"
+#include "app/widgets/QtText.h"
 #include "shared/Messages.h"
 
 namespace tripora {
@@ -24,9 +26,8 @@ int slot(UpdateKind kind) { return kind == UpdateKind::Forecast ? 0 : 1; }
 bool OnlineUpdate::start(CTriporaView& view, UpdateKind kind, int64_t viewValue) {
     if (g_running) return false;
     g_running = true;
-    WaitingDialog dialog(kind == UpdateKind::Forecast ? QStringLiteral("Updating Forecast")
-                                                      : QStringLiteral("Updating Currencies"),
-                         &view);
+    WaitingDialog dialog(
+        qText(kind == UpdateKind::Forecast ? text::kUpdatingForecast : text::kUpdatingCurrencies), &view);
     g_waiting[slot(kind)] = &dialog;
 
     CTriporaDoc& doc = view.document();
@@ -66,8 +67,6 @@ void OnlineUpdate::showPendingMessage(CTriporaView& view) {
 
 WaitingDialog* OnlineUpdate::waitingDialog(UpdateKind kind) { return g_waiting[slot(kind)]; }
 
-QString OnlineUpdate::updateFailedText() {
-    return QStringLiteral("Update Failed, Please make sure you are connected to the internet.");
-}
+QString OnlineUpdate::updateFailedText() { return qText(text::kUpdateFailed); }
 
 }  // namespace tripora

@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/resources/Text.h"
+#include "app/widgets/QtText.h"
+
 namespace tripora {
 
 ServiceMessageDialog::ServiceMessageDialog(const QString& title, const QString& body, QWidget* parent)
@@ -21,7 +24,7 @@ ServiceMessageDialog::ServiceMessageDialog(const QString& title, const QString& 
     m_body->setReadOnly(true);
     m_body->setPlainText(body);
     layout->addWidget(m_body);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(qText(text::kOk), this);
     m_ok->setDefault(true);
     layout->addWidget(m_ok, 0, Qt::AlignRight);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/resources/Text.h"
+#include "app/widgets/QtText.h"
+
 namespace tripora {
 
 WaitingDialog::WaitingDialog(const QString& caption, QWidget* parent) : QDialog(parent) {
@@ -19,7 +22,7 @@ WaitingDialog::WaitingDialog(const QString& caption, QWidget* parent) : QDialog(
     m_caption->setFont(bold);
     m_caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_caption);
-    m_text = new QLabel(QStringLiteral("Please wait..."), this);
+    m_text = new QLabel(qText(text::kPleaseWait), this);
     m_text->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_text);
     setFixedSize(200, 84);
