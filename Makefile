@@ -45,7 +45,7 @@ run: build
 	@scripts/run-tripora $(BUILD_DIR)
 
 install: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tripora tripora-device tripora_icons
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tripora tripora-device tripora-content tripora_icons
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:

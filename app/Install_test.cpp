@@ -71,6 +71,7 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
 
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-device"));
+        EXPECT_TRUE(isExecutableFile(root / "bin/tripora-content"));
         EXPECT_EQ(readFile(root / "share/tripora/Tripora.htm"),
                   readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/help/Tripora.htm"));
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {

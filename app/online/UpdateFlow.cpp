@@ -1,6 +1,7 @@
 #include "app/online/UpdateFlow.h"
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include "app/core/CTriporaDoc.h"
@@ -62,7 +63,9 @@ std::optional<std::string> fetchFromMirror(const UpdateSettings& settings, const
                                            UpdateOutcome* outcome) {
     OperationRandom random;
     if (!settings.content) {
+        // Said where the user who set it can see it; the update fails as offline.
         outcome->error = settings.contentError;
+        std::fprintf(stderr, "Tripora: %s\n", settings.contentError.c_str());
         return std::nullopt;
     }
     const std::string url = settings.content->mirrorUrl(random.nextDigit(), path);

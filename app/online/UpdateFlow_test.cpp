@@ -231,6 +231,27 @@ TEST_F(UpdateFlowTest, ARatesUpdateMergesTheFileAndStampsOnlyWhenAsked) {
     EXPECT_EQ(recordSeconds(kCurrencyKey, u"Last_Update"), kStart);
 }
 
+TEST(UpdateFlowOnAFreshDevice, ARatesUpdateNeverCreatesTheCurrencyStore) {
+    // An empty TpCurrency made by an update would keep the first start from seeding it.
+    tripora::testing::ScopedDevice device;
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    LocalHttpServer server;
+    server.server().Get(
+        "/content/tripora/currencies/currency.dat",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("USD,1.25\n", "text/plain"); });
+    server.start();
+    auto store = platform::ObjectStore::device();
+    CTriporaDoc doc(store);
+    UpdateSettings settings;
+    settings.content = ContentLocation::make(server.base(), kDefaultMirrorHost, kDefaultWebHost, nullptr);
+    UpdateOutcome outcome;
+    downloadRates(doc, settings, &outcome);
+    EXPECT_TRUE(outcome.fetched);
+    EXPECT_FALSE(store->exists(kCurrencyDatabase));
+    doc.onNewDocument();
+    EXPECT_EQ(doc.seeded().currencies, 162);
+}
+
 TEST_F(UpdateFlowTest, AMalformedFeedIsAppliedAsFarAsItGoes) {
     const auto codes = weatherCodes(2);
     content.feed =
