@@ -26,6 +26,7 @@
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/online/ForecastDialog.h"
+#include "app/online/ServiceMessageDialog.h"
 #include "app/online/WaitingDialog.h"
 #include "app/widgets/AppIcon.h"
 #include "platform/device/DeviceDirectory.h"
@@ -53,8 +54,9 @@ const char* const kUsage =
 // dialogs does not picture it again.
 constexpr char kPictured[] = "triporaPictured";
 
-// Pictures the update's waiting dialog and the forecast dialog as they open, under
-// their own names: the waiting dialog lasts only as long as its update.
+// Pictures the update's waiting dialog, a service message it brings and the forecast
+// dialog as they open, under their own names: the waiting dialog lasts only as long as
+// its update.
 class DialogPictures final : public QObject {
 public:
     DialogPictures(QString dir, QObject* parent) : QObject(parent), m_dir(std::move(dir)) {}
@@ -69,6 +71,8 @@ protected:
         } else if (qobject_cast<ForecastDialog*>(watched)) {
             name = QStringLiteral("forecast.png");
             m_forecast = true;
+        } else if (qobject_cast<ServiceMessageDialog*>(watched)) {
+            name = QStringLiteral("service-message.png");
         } else {
             return false;
         }

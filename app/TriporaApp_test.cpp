@@ -164,6 +164,10 @@ TEST_F(StartUpTest, ScreenshotsPictureAForecastUpdateAndACitysForecast) {
                 "|FRI|41|30|300|SAT|42|31|4200|SUN|43|32|3200|MON|44|33|3100|TUE|45|34|600|\n";
     }
     tripora::testing::LocalHttpServer server;
+    server.server().Get("/content/tripora/service/ppc/400/welcome.txt",
+                        [](const httplib::Request&, httplib::Response& res) {
+                            res.set_content("Welcome|to the pictures", "text/plain");
+                        });
     server.server().Get(
         "/content/tripora/weather/norvane.fcs",
         [&](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "text/plain"); });
@@ -173,7 +177,8 @@ TEST_F(StartUpTest, ScreenshotsPictureAForecastUpdateAndACitysForecast) {
     environment.push_back("TRIPORA_CONTENT_BASE=" + server.base());
     const auto r = runProcess(start({"--screenshots", shots.path().string()}), environment);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* name : {"tab-0-clocks.png", "help.png", "updating-forecast.png", "forecast.png"}) {
+    for (const char* name :
+         {"tab-0-clocks.png", "help.png", "updating-forecast.png", "service-message.png", "forecast.png"}) {
         EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
     }
     // Pictured at the program's zoom (2): the forecast dialog is 240 x 266.
@@ -182,7 +187,7 @@ TEST_F(StartUpTest, ScreenshotsPictureAForecastUpdateAndACitysForecast) {
     const QImage waiting(QString::fromStdString((shots.path() / "updating-forecast.png").string()));
     EXPECT_FALSE(waiting.isNull());
     EXPECT_EQ(r.out.find("no forecast to picture"), std::string::npos) << r.out;
-    // The forecast dialog is pictured once, under its own name.
+    // The dialogs of the update and the forecast are pictured once, under their own names.
     EXPECT_EQ(r.out.find("dialog-"), std::string::npos) << r.out;
 }
 
