@@ -9,7 +9,8 @@
 // (first parameter: whether the file was fetched; second: the value the view gave) and
 // waits for the view's answer. The view's handler calls finish(), which ends the
 // waiting dialog and shows any pending service message, and then does its own part:
-// on failure it shows updateFailedText().
+// on failure it shows updateFailedText(); after fetched rates the Currency view stamps
+// "Last_Update" (writeRatesUpdateTime) and shows the new rates.
 #pragma once
 
 #include <QString>
