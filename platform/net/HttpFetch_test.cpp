@@ -1,6 +1,11 @@
 // The fetches against a real HTTP server on the loopback.
 #include "platform/net/HttpFetch.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -283,6 +288,50 @@ TEST_F(HttpFetchTest, UnusableUrlsAndUnreachableServersFailQuietly) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(status, 503);
     EXPECT_EQ(known, kFileTime);
+}
+
+// A loopback port whose listening socket never accepts and whose queue is full: the
+// kernel drops further connection requests, so a connect there waits until it gives up.
+class UnansweredPort final {
+public:
+    UnansweredPort() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_listener, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        // Fill the accept queue with connections nobody takes.
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            m_fillers.push_back(fd);
+        }
+    }
+    ~UnansweredPort() {
+        for (int fd : m_fillers) ::close(fd);
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST(HttpFetchLimits, AConnectionNeverMadeEndsAtTheConnectTimeOut) {
+    UnansweredPort unanswered;
+    FetchLimits limits;
+    limits.connectTimeoutMs = 300;
+    limits.totalTimeoutSeconds = 0;  // only the connect time-out can end it
+    int status = -7;
+    EXPECT_EQ(fetchUrl("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/x", &status, limits),
+              std::nullopt);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(HttpDateTest, ReadsAndWritesTheRfc1123Form) {

@@ -301,6 +301,31 @@ TEST_F(ContentProgramTest, AnUpdateFromTheServedFolderRefreshesEveryForecast) {
     EXPECT_EQ(server.wait(), 0);
 }
 
+// make run's script, as `make run` starts it without a display: the program runs with a
+// content server of its own, which is gone when the program has ended.
+TEST_F(ContentProgramTest, TheRunScriptServesContentWhileTheProgramRuns) {
+    const std::string build = tripora::testing::builtProgram("").string();
+    const auto r = tripora::testing::runProcess(
+        {std::string(TRIPORA_SOURCE_DIR) + "/scripts/run-tripora", build},
+        {"TRIPORA_DEVICE=" + (dir.path() / "device").string(),
+         "TRIPORA_RUN_OUTPUT=" + (dir.path() / "run").string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string said = "Content server at ";
+    const auto at = r.out.find(said);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string base =
+        r.out.substr(at + said.size(), r.out.find(' ', at + said.size()) - at - said.size());
+    ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "run/content" / kFeedFile));
+    std::string log;
+    platform::readFileUpTo(dir.path() / "run/content-server.log", 1 << 20, &log);
+    EXPECT_EQ(log.rfind("serving ", 0), 0u) << log;
+    EXPECT_NE(log.find("\nstopped"), std::string::npos) << "stopped cleanly with the program:\n" << log;
+    int status = -7;
+    EXPECT_EQ(platform::fetchUrl(base + "/content/tripora/weather/norvane.fcs", &status), std::nullopt);
+    EXPECT_EQ(status, 0) << "nothing answers there any more";
+}
+
 TEST_F(ContentProgramTest, BadInputIsAClearError) {
     const auto missing = (dir.path() / "nowhere").string();
     std::ofstream(dir.path() / "plain") << "x";
