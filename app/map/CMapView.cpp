@@ -156,14 +156,7 @@ void CMapView::shade() {
     m_clean = m_day.copy();
     const NightShading night(sunPositionAt(sunInstantOf(m_clock.utcSeconds())), kMapArea.width(),
                              kMapArea.height());
-    const int rowBytes = static_cast<int>(sizeof(QRgb));
-    for (int c = 0; c < night.width(); ++c) {
-        const NightBand& band = night.band(c);
-        for (int row = band.top; row < band.top + band.height; ++row) {
-            std::memcpy(m_clean.scanLine(row) + c * rowBytes, m_night.constScanLine(row) + c * rowBytes,
-                        rowBytes);
-        }
-    }
+    copyNightSide(m_clean, m_night, night);
     for (int i = 0; i < m_points.size(); ++i) {
         const MapPoint& p = m_points.at(i);
         if (p.onMap() && inside(m_clean, p.x, p.y)) m_clean.setPixel(p.x, p.y, kCityDot);

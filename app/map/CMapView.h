@@ -69,6 +69,8 @@ public:
     bool timerRunning() const { return m_timer.isActive(); }
     int timerInterval() const { return m_timer.interval(); }
     int shadingsDone() const { return m_shadings; }
+    // Draws the map window anew now (what a redraw of the night side does).
+    void redrawMap() { shade(); }
     void setLocale(const QLocale& locale) { m_locale = locale; }
     platform::DeviceClock& deviceClock() { return m_clock; }
 

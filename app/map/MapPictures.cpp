@@ -1,5 +1,7 @@
 #include "app/map/MapPictures.h"
 
+#include <cstring>
+
 // The pictures live in this library's resources, which a static library must register
 // (from the global namespace, where the resource compiler puts its function).
 static void registerMapPictures() { Q_INIT_RESOURCE(map); }
@@ -39,5 +41,15 @@ int scaledWholeDegrees(double degrees, double factor) {
 int mapColumnOf(double longitude) { return 120 + scaledWholeDegrees(longitude, 0.6666666666666666); }
 
 int mapRowOf(double latitude) { return 66 - scaledWholeDegrees(latitude, 0.7777777777777778); }
+
+void copyNightSide(QImage& map, const QImage& night, const NightShading& shading) {
+    constexpr int kPixel = static_cast<int>(sizeof(QRgb));
+    for (int c = 0; c < shading.width(); ++c) {
+        const NightBand& band = shading.band(c);
+        for (int row = band.top; row < band.top + band.height; ++row) {
+            std::memcpy(map.scanLine(row) + c * kPixel, night.constScanLine(row) + c * kPixel, kPixel);
+        }
+    }
+}
 
 }  // namespace tripora

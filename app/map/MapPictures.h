@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "app/map/SunGeometry.h"
+
 namespace tripora {
 
 inline constexpr int kMapWidth = 240;
@@ -20,5 +22,10 @@ QImage mapNightPicture();
 // computed as the stored city positions are: whole degrees, scaled, truncated toward zero.
 int mapColumnOf(double longitude);
 int mapRowOf(double latitude);
+
+// Copies the night side onto `map`: for each column the band the shading gives, one
+// pixel wide, from the same place in `night`. Both pictures are RGB32 and at least as
+// large as the shading's window.
+void copyNightSide(QImage& map, const QImage& night, const NightShading& shading);
 
 }  // namespace tripora
