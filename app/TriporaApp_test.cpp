@@ -147,7 +147,8 @@ TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
         const tripora::testing::TempDir shots;
         const auto r = runProcess(start({"--zoom", std::to_string(zoom), "--screenshots", shots.path().string()}), env());
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        for (const char* name : {"tab-0-clocks.png", "tab-3-measurements.png", "tab-6-packing.png"}) {
+        for (const char* name : {"tab-0-clocks.png", "tab-3-measurements.png", "tab-6-packing.png",
+                                 "tab-1-map-now.png", "tab-1-map-6-hours-later.png"}) {
             const QImage shot(QString::fromStdString((shots.path() / name).string()));
             ASSERT_EQ(shot.size(), QSize(240 * zoom, 320 * zoom)) << name << " at " << zoom;
             // Button 1 (the map): its left border, half-way down, and its bottom border.
@@ -159,6 +160,10 @@ TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
             }
         }
         EXPECT_TRUE(std::filesystem::exists(shots.path() / "help.png"));
+        // Six hours on, the night side of the map has moved.
+        const QImage now(QString::fromStdString((shots.path() / "tab-1-map-now.png").string()));
+        const QImage later(QString::fromStdString((shots.path() / "tab-1-map-6-hours-later.png").string()));
+        EXPECT_NE(now.copy(0, 30 * zoom, 240 * zoom, 100 * zoom), later.copy(0, 30 * zoom, 240 * zoom, 100 * zoom));
     }
 }
 
