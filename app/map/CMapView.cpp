@@ -21,8 +21,14 @@
 #include "app/core/SettingsKey.h"
 #include "app/map/MapPictures.h"
 #include "app/map/SunGeometry.h"
+#include "app/online/ForecastDialog.h"
+#include "app/online/ForecastState.h"
+#include "app/online/OnlineUpdate.h"
+#include "app/resources/Text.h"
+#include "app/widgets/QtText.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/time/TimeZoneService.h"
+#include "shared/Messages.h"
 #include "shared/WeatherStore.h"
 
 namespace tripora {
@@ -344,8 +350,38 @@ bool CMapView::onCommand(int commandId) {
         m_timer.start(kBlinkAfterEditMs);
         return true;
     }
-    // The forecast update arrives with its screen.
-    return commandId == kCmdGetUpdate;
+    if (commandId == kCmdGetUpdate) {
+        getUpdatedForecast(0);
+        return true;
+    }
+    return false;
+}
+
+void CMapView::getUpdatedForecast(int64_t fromPopup) {
+    // No blinking while the update runs.
+    m_updateDone = false;
+    OnlineUpdate::start(*this, UpdateKind::Forecast, fromPopup);
+    m_updateDone = true;
+}
+
+int64_t CMapView::onMessage(uint32_t msg, uint64_t wparam, int64_t lparam) {
+    if (msg != kMsgDownloadDone) return 0;
+    OnlineUpdate::finish(*this, UpdateKind::Forecast);
+    m_updateDone = true;
+    if (!wparam) {
+        message(OnlineUpdate::updateFailedText());
+        return 0;
+    }
+    // The selected city shown anew; from the forecast popup its display waits for the
+    // next blink, since the popup is about to be gone.
+    saveSelection();
+    if (m_selected >= 0 && m_selected < m_list->count()) {
+        m_refresh = true;
+        removeMarker();
+        placeMarker();
+        if (lparam != 1) updateTime();
+    }
+    return 0;
 }
 
 void CMapView::editCity() {
@@ -379,14 +415,24 @@ void CMapView::showForecast() {
     if (m_selected < 0 || m_selected >= m_list->count()) return;
     const auto city = m_cities.read(idAt(m_selected));
     if (!city) return;
+    updateTime();
     WeatherStore weather(document().store(), false);
-    const auto record = weather.find(city->weatherCode);
-    if (!record) {
-        message(kNoWeather);
+    ForecastLookup found = lookUpForecast(weather, city->weatherCode, m_shown, temperatureInCelsius());
+    if (found.kind != ForecastLookup::Ready) {
+        message(QString::fromStdU16String(forecastMessage(found.kind)));
         return;
     }
-    const auto age = forecastAge(*record, m_shown);
-    if (!age || *age >= 5) message(kNoForecast);
+    // The main window names the city whose forecast shows, as the list shows it.
+    QWidget* top = window();
+    const QString title = top->windowTitle();
+    top->setWindowTitle(qText(text::kForecastForPrefix) + m_list->itemText(m_selected));
+    m_updateDone = false;
+    ForecastDialog dialog(std::move(*found.state), this, m_locale);
+    emit forecastShown(&dialog);
+    const int result = dialog.exec();
+    top->setWindowTitle(title);
+    m_updateDone = true;
+    if (result == kForecastUpdateResult) getUpdatedForecast(1);
 }
 
 void CMapView::message(const QString& text) {

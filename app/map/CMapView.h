@@ -25,6 +25,7 @@
 #include "shared/SystemTime.h"
 
 class QComboBox;
+class QDialog;
 class QLabel;
 
 namespace tripora {
@@ -50,6 +51,9 @@ public:
     void onActivate(bool active) override;
     void onUpdate(DocumentView* sender, int hint, const CityHint* city) override;
     bool onCommand(int commandId) override;
+    // The end of a forecast update (kMsgDownloadDone): the waiting dialog closes, a
+    // failure is said, and the clock and forecast are read anew.
+    int64_t onMessage(uint32_t msg, uint64_t wparam, int64_t lparam) override;
 
     // One tick of the blink timer: the night side when due, the marker's blink and, on
     // one phase of it, the selected city's clock and time.
@@ -66,6 +70,7 @@ public:
     bool crosshairShown() const { return m_crosshairShown; }
     const SystemTime& shownTime() const { return m_shown; }
     QString timeText() const;
+    bool updateDone() const { return m_updateDone; }
     bool timerRunning() const { return m_timer.isActive(); }
     int timerInterval() const { return m_timer.interval(); }
     int shadingsDone() const { return m_shadings; }
@@ -77,6 +82,8 @@ public:
 signals:
     // A message the view shows the user (its text), for the screens that listen.
     void messageShown(const QString& text);
+    // The forecast popup is open (for the screens that picture or answer it).
+    void forecastShown(QDialog* dialog);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +108,9 @@ private:
     void updateTime();
     void editCity();
     void showForecast();
+    // A forecast update; `fromPopup` is the value the update hands back (1 when started
+    // from the forecast popup's button).
+    void getUpdatedForecast(int64_t fromPopup);
     void message(const QString& text);
     // List entries kept in step with the point array.
     int insertEntry(const QString& name, platform::RecordId id, MapPoint point);
