@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <string>
 #include <vector>
 
+#include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/cities/CityTime.h"
 #include "app/cities/ClocksSettings.h"
@@ -18,6 +21,7 @@
 #include "app/core/SettingsKey.h"
 #include "app/map/MapPictures.h"
 #include "app/map/SunGeometry.h"
+#include "app/widgets/NumberEdit.h"
 #include "platform/testing/SystemTzOffsets.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/TimeZoneService.h"
@@ -321,6 +325,41 @@ TEST_F(MapViewTest, ForecastIconSaysWhenThereIsNoForecast) {
         shown[0][0].toString(),
         QStringLiteral(
             "An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
+}
+
+// Another view of the document, counting the hints it hears.
+struct HintCounter final : DocumentView {
+    std::vector<int> hints;
+    void onUpdate(DocumentView*, int hint, const CityHint*) override { hints.push_back(hint); }
+};
+
+TEST_F(MapViewTest, TheEditIconRenamesAndMovesTheSelectedCityAndTellsTheOtherViews) {
+    SettingsKey(kCityMapKey).writeNumber(kCityMapKey, 0);
+    open();
+    HintCounter other;
+    doc.addView(&other);
+    const platform::RecordId id = view->cityList()->itemData(0).toUInt();
+    // Renamed to the end of the alphabet and moved to 10 E, 20 N.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CityDetailsDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->nameField()->setText(QStringLiteral("Zzz Edited"));
+        dialog->longitudeDegrees()->setText(QStringLiteral("10"));
+        dialog->longitudeMinutes()->setText(QStringLiteral("0"));
+        dialog->latitudeDegrees()->setText(QStringLiteral("20"));
+        dialog->latitudeMinutes()->setText(QStringLiteral("0"));
+        dialog->okButton()->click();
+    });
+    send(QEvent::MouseButtonPress, CMapView::kEditIcon.center());
+    const int last = view->cityList()->count() - 1;
+    EXPECT_EQ(view->cityList()->itemText(last), QStringLiteral("Zzz Edited"));
+    EXPECT_EQ(view->cityList()->itemData(last).toUInt(), id);
+    EXPECT_EQ(view->selectedIndex(), last);
+    EXPECT_EQ(storedSelection(), last);
+    EXPECT_EQ(view->points().at(last), (MapPoint{mapColumnOf(10), mapRowOf(20)}));
+    EXPECT_EQ(CityStore(doc.store()).read(id)->name, u"Zzz Edited");
+    EXPECT_EQ(other.hints, std::vector<int>{kHintCityEdited});
+    doc.removeView(&other);
 }
 
 }  // namespace
