@@ -327,6 +327,42 @@ TEST_F(MapViewTest, ForecastIconSaysWhenThereIsNoForecast) {
             "An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
 }
 
+TEST_F(MapViewTest, DraggingChangesTheSelectionOnlyWhenTheNearestCityChanges) {
+    open();
+    const int sydney = indexOf(u"Sydney"), perth = indexOf(u"Perth");
+    QSignalSpy changes(view->cityList(), &QComboBox::currentIndexChanged);
+    const QPoint from = pointOf(perth), to = pointOf(sydney);
+    std::vector<int> seen{view->selectedIndex()};
+    send(QEvent::MouseButtonPress, from);
+    if (view->selectedIndex() != seen.back()) seen.push_back(view->selectedIndex());
+    // Across Australia from Perth to Sydney, one pixel at a time.
+    for (int x = from.x(); x != to.x(); x += (to.x() > from.x() ? 1 : -1)) {
+        const int y = from.y() + (to.y() - from.y()) * (x - from.x()) / (to.x() - from.x());
+        send(QEvent::MouseMove, {x, y});
+        if (view->selectedIndex() != seen.back()) seen.push_back(view->selectedIndex());
+    }
+    send(QEvent::MouseMove, to);
+    if (view->selectedIndex() != seen.back()) seen.push_back(view->selectedIndex());
+    send(QEvent::MouseButtonRelease, to);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1], perth);
+    EXPECT_EQ(seen.back(), sydney);
+    // The list changed exactly when the nearest city did, and every city it passed
+    // through was the nearest one at some point of the way (Adelaide, Melbourne...).
+    EXPECT_EQ(changes.count(), int(seen.size()) - 1);
+    EXPECT_EQ(storedSelection(), sydney);
+}
+
+TEST_F(MapViewTest, TheListGainingOrLosingTheFocusRedrawsTheMap) {
+    open();
+    const int before = view->shadingsDone();
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    QApplication::sendEvent(view->cityList(), &in);
+    EXPECT_EQ(view->shadingsDone(), before + 1);
+    QApplication::sendEvent(view->cityList(), &out);
+    EXPECT_EQ(view->shadingsDone(), before + 2);
+}
+
 // Another view of the document, counting the hints it hears.
 struct HintCounter final : DocumentView {
     std::vector<int> hints;
