@@ -2,19 +2,21 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/cities/AlarmSettingsDialog.h"
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/cities/ClockPictures.h"
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
 #include "app/core/CommandIds.h"
-#include "app/widgets/InputPanel.h"
 #include "app/core/SettingsKey.h"
+#include "app/widgets/InputPanel.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/NotifyTodayItem.h"
@@ -41,8 +43,8 @@ const ClockLayout kLayouts[CClocksView::kClocks] = {
 bool before(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
 const QString kNoWeather = QStringLiteral("There is no weather information for this city.");
-const QString kNoForecast =
-    QStringLiteral("An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line).");
+const QString kNoForecast = QStringLiteral(
+    "An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line).");
 
 }  // namespace
 
@@ -51,6 +53,7 @@ CClocksView::CClocksView(CTriporaDoc& doc, QWidget* parent, std::shared_ptr<cons
       m_cities(doc.store()),
       m_clock(platform::deviceDirectory(), std::move(source)),
       m_biases(m_clock, platform::TimeZoneService::system()) {
+    alarmProgram = QCoreApplication::applicationFilePath();
     QFont small = font();
     small.setPixelSize(11);
     QFont bold(QStringLiteral("Tahoma"));
@@ -162,10 +165,13 @@ void CClocksView::startFilling() {
             if (batch.size() >= 32) flush();
         }
         flush();
-        QMetaObject::invokeMethod(this, [this] {
-            m_fillingDone = true;
-            takeFilledEntries();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fillingDone = true;
+                takeFilledEntries();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -201,8 +207,10 @@ void CClocksView::addEntry(int clock, const QString& name, platform::RecordId id
     int low = 0, high = list->count();
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (before(name, list->itemText(mid))) high = mid;
-        else low = mid + 1;
+        if (before(name, list->itemText(mid)))
+            high = mid;
+        else
+            low = mid + 1;
     }
     for (int same = low - 1; same >= 0 && !before(list->itemText(same), name); --same) {
         if (list->itemData(same).toUInt() == id) return;
@@ -362,7 +370,9 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
             if (InputPanel::instance().isShown() && !dropped) InputPanel::instance().setShown(false);
             return;
         }
-        case kHintAlarmChanged: readAlarmState(); return;
+        case kHintAlarmChanged:
+            readAlarmState();
+            return;
         case kHintCityEdited:
             // The home city's new zone takes the device along before the lists follow.
             if (city && m_clocks[0].id == city->recordId && m_clocks[0].zone != city->timeZoneIndex) {
@@ -392,16 +402,29 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
             break;
         case kHintCityAdded:
             if (!city) return;
-            for (int i = 0; i < kClocks; ++i) addEntry(i, QString::fromStdU16String(city->name), city->recordId);
+            for (int i = 0; i < kClocks; ++i)
+                addEntry(i, QString::fromStdU16String(city->name), city->recordId);
             break;
-        default: return;
+        default:
+            return;
     }
     refetchZones();
     saveCities();
     tick();
 }
 
+void CClocksView::showAlarmSettings() {
+    AlarmSettingsDialog dialog(m_clock, alarmProgram, playAlarmSoundOnce, this);
+    dialog.exec();
+    readAlarmState();
+    update();
+}
+
 bool CClocksView::onCommand(int commandId) {
+    if (commandId == kCmdAlarmSettings) {
+        showAlarmSettings();
+        return true;
+    }
     if (commandId == kCmdEditCitiesClocks) {
         // The clocks keep ticking behind the list. Every view hears what the list
         // changes, this one included; once it closes, every clock shows the time at once.
@@ -449,7 +472,8 @@ void CClocksView::showForecast(int clock) {
         message(kNoWeather);
         return;
     }
-    const SystemTime t = clock == 0 ? SystemTime::fromSeconds(m_clock.localSeconds()) : m_biases.localTime(clock);
+    const SystemTime t =
+        clock == 0 ? SystemTime::fromSeconds(m_clock.localSeconds()) : m_biases.localTime(clock);
     const auto age = forecastAge(*record, t);
     if (!age || *age >= 5) message(kNoForecast);
 }
@@ -466,10 +490,18 @@ void CClocksView::tapAt(int x, int y) {
     const bool onIcon = tap.kind == ClockTap::EditCity || tap.kind == ClockTap::Forecast;
     if (onIcon && !iconsShown(tap.clock)) tap.kind = ClockTap::Elsewhere;
     switch (tap.kind) {
-        case ClockTap::EditCity: editCity(tap.clock); break;
-        case ClockTap::Forecast: showForecast(tap.clock); break;
-        case ClockTap::Elsewhere: InputPanel::instance().setShown(false); break;
-        case ClockTap::Alarm: readAlarmState(); break;  // after the alarm settings
+        case ClockTap::EditCity:
+            editCity(tap.clock);
+            break;
+        case ClockTap::Forecast:
+            showForecast(tap.clock);
+            break;
+        case ClockTap::Elsewhere:
+            InputPanel::instance().setShown(false);
+            break;
+        case ClockTap::Alarm:
+            showAlarmSettings();
+            break;
     }
 }
 

@@ -6,9 +6,11 @@
 
 #include <QLocale>
 #include <QPixmap>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -56,6 +58,14 @@ public:
     bool timerRunning() const { return m_timer.isActive(); }
     void setLocale(const QLocale& locale) { m_locale = locale; }
     platform::DeviceClock& deviceClock() { return m_clock; }
+
+    // Alarm Settings (the alarm icon, Tools > Alarm Settings...); afterwards the
+    // indicator follows "Alarm_State".
+    void showAlarmSettings();
+    // The program the device is asked to start when the alarm is due, and how "Test"
+    // plays a sound entry once.
+    QString alarmProgram;
+    std::function<void(int)> playAlarmSoundOnce;
 
     // What a tap at (x, y) does, as a tap on the screen would.
     void tapAt(int x, int y);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "app/cities/AlarmSettingsDialog.h"
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/cities/ClocksSettings.h"
@@ -26,6 +28,7 @@
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/KeyedList.h"
 #include "app/widgets/NumberEdit.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/testing/SystemTzOffsets.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/TimeZoneService.h"
@@ -204,7 +207,8 @@ TEST_F(ClocksViewTest, FirstStartAsksForHomeAndShowsTheDefaultCities) {
         EXPECT_EQ(view->cityList(i)->itemData(view->cityList(i)->currentIndex()).toUInt(), view->cityOf(i));
     }
     // The lists hold the same entries in the same order.
-    for (int row : {0, 100, 256}) EXPECT_EQ(view->cityList(1)->itemText(row), view->cityList(4)->itemText(row));
+    for (int row : {0, 100, 256})
+        EXPECT_EQ(view->cityList(1)->itemText(row), view->cityList(4)->itemText(row));
     // Clock 1 is the device's time; the others their cities' true times.
     EXPECT_EQ(*view->shownTime(0).toSeconds(), kJan15Noon - 5 * 3600);
     EXPECT_EQ(*view->shownTime(2).toSeconds(), trueLocal(4));
@@ -348,6 +352,29 @@ TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {
     EXPECT_TRUE(view->alarmShown());
 }
 
+TEST_F(ClocksViewTest, TheAlarmIconAndTheMenuOpenAlarmSettingsAndTheIndicatorFollowsItsOk) {
+    open();
+    view->alarmProgram = QStringLiteral("/opt/tripora/bin/tripora");
+    EXPECT_FALSE(view->alarmShown());
+    // Answers the dialog that opens: the alarm box set as `on`, then OK.
+    auto answer = [](bool on) {
+        QTimer::singleShot(0, [on] {
+            auto* dialog = qobject_cast<AlarmSettingsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->alarmBox()->setChecked(on);
+            dialog->accept();
+        });
+    };
+    answer(true);
+    view->tapAt(10, 10);  // the alarm icon
+    EXPECT_TRUE(view->alarmShown());
+    EXPECT_TRUE(platform::LaunchRequests::forDevice().find(u"/opt/tripora/bin/tripora"));
+    answer(false);
+    EXPECT_TRUE(view->onCommand(kCmdAlarmSettings));
+    EXPECT_FALSE(view->alarmShown());
+    EXPECT_FALSE(platform::LaunchRequests::forDevice().find(u"/opt/tripora/bin/tripora"));
+}
+
 // A view that hears the hints the Clocks tab sends.
 class HintRecorder final : public DocumentView {
 public:
@@ -438,8 +465,10 @@ TEST_F(ClocksViewTest, TheForecastIconSaysWhyThereIsNoForecast) {
     cities.update(idOf(u"London"), city);
     view->tapAt(217 + 5, 153 + 25);  // clock 4, London
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0],
-              QStringLiteral("An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
+    EXPECT_EQ(
+        messages[0],
+        QStringLiteral(
+            "An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
     EXPECT_EQ(messages[1], QStringLiteral("There is no weather information for this city."));
     // A fresh forecast: no message.
     WeatherStore weather(doc.store(), false);
@@ -632,7 +661,6 @@ TEST_F(ClocksViewTest, TheClocksTickBehindEditCitiesAndAreCurrentWhenItCloses) {
     expectClocksTrue("closing Edit Cities");  // before the next tick
     view->onActivate(false);
 }
-
 
 TEST_F(ClocksViewTest, CityDetailsFromAClockTakesItsKeysAndKeepsThePosition) {
     open();
