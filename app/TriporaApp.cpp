@@ -24,6 +24,8 @@
 
 #include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
+#include "app/cities/AlarmController.h"
+#include "app/cities/AlarmSound.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
 #include "app/converters/CPhonesView.h"
@@ -38,6 +40,8 @@
 #include "app/widgets/HandheldStyle.h"
 #include "app/widgets/NumberEdit.h"
 #include "platform/device/DeviceDirectory.h"
+#include "platform/launch/LaunchRequests.h"
+#include "platform/text/Utf.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/windows/NamedLock.h"
@@ -295,14 +299,40 @@ int runTripora(int argc, char** argv) {
     // The window's icon is drawn at all its sizes, which can wait for the first frame.
     afterFirstPaint.add([] { QApplication::setWindowIcon(appIcon()); });
     frame.show();
-    // The alarm's message window is a top-level window of the program like the frame.
-    QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
+    // The alarm's window is a top-level window of the program like the frame; its two
+    // answers reach it as commands from other processes too.
+    QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath, &frame](QWidget* box) {
         if (!bus) return;
+        QPointer<CMainFrame> target(&frame);
         const auto id = bus->publish(kAlarmClass, platform::kDesktopWindow, ownPath,
-                                     [](uint32_t, uint64_t, int64_t) -> int64_t { return 0; });
+                                     [target](uint32_t msg, uint64_t wparam, int64_t) -> int64_t {
+                                         if (msg != kMsgCommand) return 0;
+                                         const int command = static_cast<int>(wparam);
+                                         if (command != kCmdAlarmDismiss && command != kCmdAlarmSnooze) return 0;
+                                         QMetaObject::invokeMethod(qApp, [target, command] {
+                                             if (target) target->onCommand(command);
+                                         });
+                                         return 1;
+                                     });
         QObject::connect(box, &QObject::destroyed, [bus, id] { bus->unpublish(id); });
     });
+    const platform::DeviceClock deviceClock(deviceDir);
+    AlarmSound alarmSound;
+    AlarmController alarm(doc, deviceClock, QString::fromStdString(ownPath), alarmSound);
+    frame.setAlarmHandler(&alarm);
     if (options.commandLine == "AppRunAtTime") frame.fireAlarm(0, 0);
+    // The program carries out its own timed start while it runs (whether or not the
+    // resident shell does: whoever takes a due request first carries it out), and a
+    // start that fell due while nothing ran fires once, now.
+    auto carryOutLaunches = [&frame, &deviceClock, ownPath] {
+        const auto requests = platform::LaunchRequests::forDevice();
+        const auto own = requests.find(text::fromUtf8(ownPath));
+        if (own && own->localInstant <= deviceClock.localSeconds() && requests.take(*own)) frame.fireAlarm(0, 0);
+    };
+    QTimer launches;
+    QObject::connect(&launches, &QTimer::timeout, &frame, carryOutLaunches);
+    launches.start(1000);
+    QTimer::singleShot(0, &frame, carryOutLaunches);
     if (options.visitAllTabs) {
         QTimer::singleShot(0, &frame, [&frame] {
             for (int tab = 0; tab < kTabCount; ++tab) {

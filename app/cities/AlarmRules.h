@@ -16,9 +16,6 @@ inline constexpr int kMaxRepeatTimes = 1000;
 inline constexpr int kMaxAlarmMessage = 50;
 inline constexpr int kAlarmSounds = 4;
 inline constexpr char16_t kDefaultAlarmMessage[] = u"Wake Up";
-// The commands of the alarm's two answers.
-inline constexpr int kCmdAlarmDismiss = 202;
-inline constexpr int kCmdAlarmSnooze = 203;
 
 // The next instant the alarm rings, as a device-local second count: today at the
 // alarm's hour and minute (second 0), or tomorrow when now's hour and minute are at or

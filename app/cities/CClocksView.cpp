@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "app/cities/AlarmSettingsDialog.h"
+#include "app/cities/AlarmSound.h"
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/cities/ClockPictures.h"
@@ -54,6 +55,7 @@ CClocksView::CClocksView(CTriporaDoc& doc, QWidget* parent, std::shared_ptr<cons
       m_clock(platform::deviceDirectory(), std::move(source)),
       m_biases(m_clock, platform::TimeZoneService::system()) {
     alarmProgram = QCoreApplication::applicationFilePath();
+    playAlarmSoundOnce = [](int index) { AlarmSound().playOnce(index); };
     QFont small = font();
     small.setPixelSize(11);
     QFont bold(QStringLiteral("Tahoma"));

@@ -1,0 +1,174 @@
+#include "app/cities/AlarmController.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <vector>
+
+#include "app/cities/AlarmRules.h"
+#include "app/cities/AlarmSound.h"
+#include "app/cities/ClocksSettings.h"
+#include "app/core/CMainFrame.h"
+#include "app/core/CPlaceholderView.h"
+#include "app/core/CommandIds.h"
+#include "app/core/SettingsKey.h"
+#include "platform/launch/LaunchRequests.h"
+#include "platform/testing/TestSupport.h"
+#include "shared/Messages.h"
+
+namespace tripora {
+namespace {
+
+const QString kProgram = QStringLiteral("/opt/tripora/bin/tripora");
+
+// Writes a short silent 16-bit PCM WAV file.
+void writeWav(const std::filesystem::path& file) {
+    const uint32_t rate = 8000, samples = 800, dataBytes = samples * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + dataBytes);
+    out << "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out << "data";
+    u32(dataBytes);
+    out << std::string(dataBytes, '\0');
+}
+
+class HintRecorder final : public DocumentView {
+public:
+    void onUpdate(DocumentView*, int hint, const CityHint*) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
+class AlarmControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < kAlarmSounds; ++i)
+            writeWav(sounds.path() / QString::fromStdU16String(alarmSoundFile(i)).toStdString());
+        qputenv("TRIPORA_SOUNDS", QByteArray::fromStdString(sounds.path().string()));
+        doc.onNewDocument();
+        doc.addView(&recorder);
+        frame =
+            std::make_unique<CMainFrame>(doc, [](int tab, CTriporaDoc& d, QWidget* parent) -> CTriporaView* {
+                return new CPlaceholderView(d, QString::number(tab), parent);
+            });
+        frame->setAlarmHandler(&alarm);
+        frame->restoreTab();
+        frame->show();
+        const SettingsKey key(kAlarmKey);
+        key.writeNumber(u"Alarm_State", 1);
+        key.writeNumber(u"Alarm_Sound_State", 1);
+        key.writeNumber(u"Alarm_Sound", 2);
+        key.writeNumber(u"Snooze_Delay", 45);
+        key.writeText(u"Alarm_Message", u"Check out <b>& go</b>");
+    }
+    void TearDown() override {
+        doc.removeView(&recorder);
+        qunsetenv("TRIPORA_SOUNDS");
+    }
+    int bubblesShowing() const {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<platform::NotificationBubble*>(w) && w->isVisible();
+        return n;
+    }
+    int32_t alarmState() const {
+        int32_t v = -1;
+        SettingsKey(kAlarmKey).readNumber(u"Alarm_State", &v, -1);
+        return v;
+    }
+
+    tripora::testing::ScopedDevice device;
+    tripora::testing::TempDir sounds;
+    std::shared_ptr<platform::FixedUtcSource> source =
+        std::make_shared<platform::FixedUtcSource>(1800014400000);
+    platform::DeviceClock clock{device.path(), source};
+    CTriporaDoc doc{platform::ObjectStore::device()};
+    HintRecorder recorder;
+    AlarmSound sound;
+    AlarmController alarm{doc, clock, kProgram, sound};
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(AlarmControllerTest, FiringShowsOneCriticalBubbleWithTheMessageAndLoopsTheChosenSound) {
+    std::vector<QWidget*> shown;
+    QObject::connect(frame.get(), &CMainFrame::alarmShown, [&](QWidget* w) { shown.push_back(w); });
+    for (int i = 0; i < 20; ++i) frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
+    EXPECT_EQ(frame->alarmFireCount(), 20);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(bubblesShowing(), 1);
+    platform::NotificationBubble* bubble = alarm.bubble();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble, shown[0]);
+    EXPECT_EQ(bubble->windowTitle(), QStringLiteral("Tripora Alarm"));
+    EXPECT_TRUE(bubble->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(bubble->critical());
+    // The message is shown as the user typed it, markup and all.
+    EXPECT_EQ(bubble->page().text, QStringLiteral("Check out <b>& go</b>"));
+    ASSERT_EQ(bubble->page().buttons.size(), 2u);
+    EXPECT_EQ(bubble->page().buttons[0].command, 202);
+    EXPECT_EQ(bubble->page().buttons[1].command, 203);
+    EXPECT_EQ(bubble->page().buttons[1].label, QStringLiteral("Snooze"));
+    EXPECT_GT(bubble->remainingMs(), 55000);
+    EXPECT_LE(bubble->remainingMs(), 60000);
+    EXPECT_TRUE(sound.looping());
+    EXPECT_TRUE(sound.current().endsWith(QStringLiteral("/Alarm3.wav"))) << sound.current().toStdString();
+
+    // Without the sound switch the alarm is silent.
+    alarm.dismissAlarm();
+    SettingsKey(kAlarmKey).writeNumber(u"Alarm_Sound_State", 0);
+    frame->fireAlarm(0, 0);
+    EXPECT_FALSE(sound.looping());
+    EXPECT_EQ(bubblesShowing(), 1);
+}
+
+TEST_F(AlarmControllerTest, DismissSwitchesTheAlarmOffAndTellsTheViews) {
+    frame->fireAlarm(0, 0);
+    QPointer<QWidget> bubble = alarm.bubble();
+    QTest::mouseClick(alarm.bubble()->button(kCmdAlarmDismiss), Qt::LeftButton);
+    EXPECT_FALSE(sound.looping());
+    EXPECT_EQ(alarmState(), 0);
+    EXPECT_EQ(recorder.hints, std::vector<int>{kHintAlarmChanged});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(bubble);
+    EXPECT_FALSE(platform::LaunchRequests::forDevice().find(kProgram.toStdU16String()));
+}
+
+TEST_F(AlarmControllerTest, SnoozeAsksForExactlyThreeHundredSecondsAfterTheTap) {
+    for (int64_t tapAt : {int64_t{0}, int64_t{37}, int64_t{86400 - 100}}) {
+        source->set(1800014400000 + tapAt * 1000);
+        frame->fireAlarm(0, 0);
+        QTest::mouseClick(alarm.bubble()->button(kCmdAlarmSnooze), Qt::LeftButton);
+        EXPECT_FALSE(sound.looping());
+        EXPECT_EQ(alarmState(), 1);  // still on
+        const auto r = platform::LaunchRequests::forDevice().find(kProgram.toStdU16String());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->localInstant, clock.localSeconds() + 300) << tapAt;
+        EXPECT_EQ(bubblesShowing(), 0);
+    }
+    EXPECT_TRUE(recorder.hints.empty());
+}
+
+TEST_F(AlarmControllerTest, TheNotificationsSecondMessageAfterFiringDismisses) {
+    frame->fireAlarm(0, 0);
+    alarm.notificationMessage();
+    EXPECT_TRUE(alarm.bubbleShownMark());
+    EXPECT_EQ(alarmState(), 1);
+    alarm.notificationMessage();
+    EXPECT_EQ(alarmState(), 0);
+    EXPECT_FALSE(sound.looping());
+    // A new firing starts over: its first message only marks.
+    SettingsKey(kAlarmKey).writeNumber(u"Alarm_State", 1);
+    frame->fireAlarm(0, 0);
+    EXPECT_FALSE(alarm.bubbleShownMark());
+    alarm.notificationMessage();
+    EXPECT_EQ(alarmState(), 1);
+}
+
+}  // namespace
+}  // namespace tripora
