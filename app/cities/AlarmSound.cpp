@@ -1,9 +1,11 @@
 #include "app/cities/AlarmSound.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -34,13 +36,16 @@ bool AlarmSound::load(int index) {
     const QString file = fileOf(index);
     m_current = file;
     if (file.isEmpty()) return false;
+    // Without an audio device the sound is silent: an effect made anyway would never
+    // end.
+    if (QMediaDevices::defaultAudioOutput().isNull()) return true;
     m_effect = std::make_unique<QSoundEffect>();
     m_effect->setSource(QUrl::fromLocalFile(file));
     return true;
 }
 
 void AlarmSound::playOnce(int index) {
-    if (!load(index)) return;
+    if (!load(index) || !m_effect) return;
     m_effect->setLoopCount(1);
     m_effect->play();
     // Synchronous, as on the handheld, but never longer than a sound of ours lasts:
@@ -56,6 +61,7 @@ void AlarmSound::playOnce(int index) {
 void AlarmSound::playLooped(int index) {
     if (!load(index)) return;
     m_looping = true;
+    if (!m_effect) return;
     m_effect->setLoopCount(QSoundEffect::Infinite);
     m_effect->play();
 }
