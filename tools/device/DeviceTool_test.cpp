@@ -18,7 +18,9 @@
 #include <iterator>
 
 #include "app/converters/UnitDefinitions.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/registry/Registry.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 
@@ -39,6 +41,24 @@ protected:
 };
 
 const std::string kOptions = "Software\\Norvane\\Tripora\\Options";
+
+TEST_F(DeviceToolTest, LaunchesListsThePendingTimedStartsEarliestFirst) {
+    EXPECT_EQ(tool({"launches"}).out, "");
+    std::string error;
+    auto hive = platform::RegistryHive::open(device.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    const platform::LaunchRequests requests(hive);
+    const int64_t jan15 = 1800000000 - 1800000000 % 86400;  // 2027-01-15T00:00:00
+    ASSERT_TRUE(requests.runAppAtTime(u"/opt/b/tripora", jan15 + 7 * 3600 + 5 * 60));
+    ASSERT_TRUE(requests.runAppAtTime(u"/opt/a/tripora", jan15 + 6 * 3600 + 59 * 60 + 30));
+    platform::RegKey key;
+    ASSERT_EQ(hive->createKey(platform::RegRoot::LocalMachine, platform::kLaunchKey, &key), platform::RegStatus::Ok);
+    ASSERT_EQ(key.setBinary(u"/opt/damaged", {1, 2, 3}), platform::RegStatus::Ok);
+    const auto listed = tool({"launches"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out, "2027-01-15T06:59:30 /opt/a/tripora\n2027-01-15T07:05:00 /opt/b/tripora\n");
+    EXPECT_NE(listed.err.find("/opt/damaged"), std::string::npos) << listed.err;
+}
 
 TEST_F(DeviceToolTest, SetsGetsListsAndDeletesValues) {
     struct Case {
