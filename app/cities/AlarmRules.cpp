@@ -11,6 +11,15 @@ int64_t nextAlarmInstant(int64_t localNow, int alarmMinutes) {
     return instant;
 }
 
+int64_t replannedLaunchInstant(int64_t instant, int64_t shift, int64_t localNow,
+                               std::optional<int> alarmMinutes) {
+    constexpr int64_t kDay = 86400;
+    if (alarmMinutes && ((instant % kDay) + kDay) % kDay == int64_t{*alarmMinutes} * 60) {
+        return nextAlarmInstant(localNow, *alarmMinutes);
+    }
+    return instant + shift;
+}
+
 NumberFieldValue readAlarmNumberField(std::u16string_view text, int limit) {
     NumberFieldValue result;
     if (text.empty()) return result;

@@ -22,6 +22,14 @@ inline constexpr char16_t kDefaultAlarmMessage[] = u"Wake Up";
 // past it. `alarmMinutes` is hour * 60 + minute (0..1439).
 int64_t nextAlarmInstant(int64_t localNow, int alarmMinutes);
 
+// Where a pending timed start of the alarm goes when the device's local time moved by
+// `shift` seconds because the home city changed (`localNow` is the new local time).
+// The alarm goes by home time: a start at the alarm's minute ("Alarm_Time", when the
+// alarm is on) moves to that minute's next instant in the new home time; any other
+// start (a snooze) keeps its distance from now and moves with the clock.
+int64_t replannedLaunchInstant(int64_t instant, int64_t shift, int64_t localNow,
+                               std::optional<int> alarmMinutes);
+
 // A number field of the dialog ("Snooze For:", the repeat field) after an edit.
 struct NumberFieldValue {
     // The number to store; nullopt when the field holds no number (empty, or not all

@@ -32,6 +32,27 @@ TEST(AlarmRulesTest, TheNextInstantIsTodayBeforeTheAlarmMinuteAndTomorrowFromItO
     for (const auto& c : cases) EXPECT_EQ(nextAlarmInstant(c.now, c.alarm), c.expected) << c.shows;
 }
 
+TEST(AlarmRulesTest, AHomeChangeMovesTheAlarmToItsMinuteInTheNewHomeTimeAndASnoozeWithTheClock) {
+    const struct {
+        int64_t instant, shift, now;
+        std::optional<int> alarm;
+        int64_t expected;
+        const char* shows;
+    } cases[] = {
+        // New York 07:00 -> Tokyo (+14 h): it is 21:00 in Tokyo, the alarm is tomorrow 07:00.
+        {at(kJan15 + kDay, 7, 0), 14 * 3600, at(kJan15, 21, 0), 7 * 60, at(kJan15 + kDay, 7, 0), "eastward"},
+        // Tokyo 07:00 -> New York (-14 h), at 06:00 in Tokyo: 16:00 the day before in New York.
+        {at(kJan15, 7, 0), -14 * 3600, at(kJan15 - kDay, 16, 0), 7 * 60, at(kJan15, 7, 0), "westward"},
+        // A snooze at 07:05 moves with the clock.
+        {at(kJan15, 7, 5), 3600, at(kJan15, 8, 1), 7 * 60, at(kJan15, 8, 5), "a snooze"},
+        // With the alarm off a start at its minute is no alarm of the user's: it moves too.
+        {at(kJan15, 7, 0), 3600, at(kJan15, 7, 50), std::nullopt, at(kJan15, 8, 0), "alarm off"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replannedLaunchInstant(c.instant, c.shift, c.now, c.alarm), c.expected) << c.shows;
+    }
+}
+
 TEST(AlarmRulesTest, NumberFieldsAreClampedAtTheirLimitAndNonNumbersAreNotStored) {
     const struct {
         const char16_t* text;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/cities/AlarmRules.h"
 #include "app/cities/AlarmSettingsDialog.h"
 #include "app/cities/AlarmSound.h"
 #include "app/cities/CityDetailsDialog.h"
@@ -19,6 +20,7 @@
 #include "app/core/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "platform/device/DeviceDirectory.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/NotifyTodayItem.h"
 #include "shared/WeatherStore.h"
@@ -135,7 +137,7 @@ void CClocksView::loadCities() {
     }
     // The device's clock follows the home city from the start, as it does whenever
     // clock 1's city is chosen: its time moves from the device's own to the city's.
-    if (homeChosen && m_clocks[0].zone) setDeviceToHomeCity(m_clock, m_biases, *m_clocks[0].zone);
+    if (homeChosen && m_clocks[0].zone) moveDeviceHome(*m_clocks[0].zone);
     refetchZones();
     readAlarmState();
 }
@@ -237,7 +239,7 @@ void CClocksView::cityChosen(int clock, int index) {
     if (id == platform::kNoRecord) return;
     setClockCity(clock, id);
     if (clock == 0 && m_clocks[0].zone) {
-        setDeviceToHomeCity(m_clock, m_biases, *m_clocks[0].zone);
+        moveDeviceHome(*m_clocks[0].zone);
     }
     tick();
 }
@@ -264,7 +266,27 @@ void CClocksView::homeZoneChanged(uint16_t zoneIndex) {
     // As when another home city is chosen: the device's local time and zone become the
     // city's, and its UTC stays what it was.
     m_clocks[0].zone = zoneIndex;
-    setDeviceToHomeCity(m_clock, m_biases, zoneIndex);
+    moveDeviceHome(zoneIndex);
+}
+
+void CClocksView::moveDeviceHome(uint16_t zoneIndex) {
+    const auto before = m_clock.now();
+    if (!setDeviceToHomeCity(m_clock, m_biases, zoneIndex)) return;
+    const auto after = m_clock.now();
+    const int64_t shift = (after.local - after.utc) - (before.local - before.utc);
+    if (shift == 0) return;
+    // The alarm's timed start follows the new home time.
+    const auto requests = platform::LaunchRequests::forDevice();
+    const auto pending = requests.find(alarmProgram.toStdU16String());
+    if (!pending) return;
+    const SettingsKey key(kAlarmKey);
+    int32_t state = 0, minutes = -1;
+    key.readNumber(u"Alarm_State", &state, 0);
+    key.readNumber(u"Alarm_Time", &minutes, -1);
+    std::optional<int> alarmMinutes;
+    if (state != 0 && minutes >= 0 && minutes < 24 * 60) alarmMinutes = minutes;
+    requests.runAppAtTime(pending->program,
+                          replannedLaunchInstant(pending->localInstant, shift, after.local, alarmMinutes));
 }
 
 void CClocksView::cityDeleted(platform::RecordId id) {

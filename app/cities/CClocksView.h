@@ -108,6 +108,9 @@ private:
     void cityChosen(int clock, int index);
     // Takes a new zone for the home city: the device moves to it keeping its UTC.
     void homeZoneChanged(uint16_t zoneIndex);
+    // Moves the device to the home city's time and zone; the alarm's timed start moves
+    // with the home time.
+    void moveDeviceHome(uint16_t zoneIndex);
     // A deleted city leaves every clock that showed it without a city.
     void cityDeleted(platform::RecordId id);
     void refetchZones();

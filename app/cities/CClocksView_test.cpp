@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -250,6 +251,41 @@ TEST_F(ClocksViewTest, ANewHomeCityMovesTheDeviceAndKeepsTrueTimes) {
     EXPECT_EQ(*view->shownTime(0).toSeconds(), trueLocal(235));
     EXPECT_EQ(*view->shownTime(1).toSeconds(), trueLocal(35));  // New York keeps New York's time
     EXPECT_EQ(*view->shownTime(3).toSeconds(), trueLocal(85));
+}
+
+TEST_F(ClocksViewTest, TheAlarmKeepsItsHomeTimeWhenTheHomeCityChanges) {
+    open();
+    view->alarmProgram = QStringLiteral("/opt/tripora/bin/tripora");
+    const auto requests = platform::LaunchRequests::forDevice();
+    // 06:30 set at 07:00 in New York: tomorrow 06:30 New York time.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<AlarmSettingsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->alarmBox()->setChecked(true);
+        dialog->timePicker()->setTime(QTime(6, 30));
+        dialog->accept();
+    });
+    view->showAlarmSettings();
+    const int64_t jan15 = kJan15Noon - kJan15Noon % 86400;
+    ASSERT_EQ(requests.find(u"/opt/tripora/bin/tripora")->localInstant, jan15 + 86400 + 6 * 3600 + 30 * 60);
+
+    // Home moves to Tokyo, where it is 21:00 now: the alarm rings at the next 06:30 in
+    // Tokyo, the 16th, which is 21:30 UTC on the 15th (the tz database's offset).
+    QComboBox* home = view->cityList(0);
+    const int tokyo = home->findText(QStringLiteral("Tokyo"));
+    home->setCurrentIndex(tokyo);
+    emit home->activated(tokyo);
+    const int64_t tokyoAlarmUtc = jan15 + 21 * 3600 + 30 * 60;
+    EXPECT_EQ(requests.find(u"/opt/tripora/bin/tripora")->localInstant,
+              tokyoAlarmUtc + trueOffset(235, tokyoAlarmUtc));
+
+    // A snooze keeps its distance from now: five minutes stay five minutes.
+    const int64_t snoozed = view->deviceClock().localSeconds() + 300;
+    ASSERT_TRUE(requests.runAppAtTime(u"/opt/tripora/bin/tripora", snoozed));
+    const int london = home->findText(QStringLiteral("London"));
+    home->setCurrentIndex(london);
+    emit home->activated(london);
+    EXPECT_EQ(requests.find(u"/opt/tripora/bin/tripora")->localInstant, snoozed - 9 * 3600);
 }
 
 TEST_F(ClocksViewTest, CityClocksTurnOverOnTheirOwnSecondZero) {
