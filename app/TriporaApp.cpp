@@ -25,7 +25,12 @@
 #include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
 #include "app/cities/AlarmController.h"
+#include "app/cities/AlarmSettingsDialog.h"
+#include "app/cities/AlarmRules.h"
 #include "app/cities/AlarmSound.h"
+#include "app/cities/CClocksView.h"
+#include "app/cities/ClocksSettings.h"
+#include "app/core/SettingsKey.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
 #include "app/converters/CPhonesView.h"
@@ -418,6 +423,30 @@ int runTripora(int argc, char** argv) {
                     shoot(QStringLiteral("tab-5-clothing-chart-%1.png").arg(chart));
                 }
                 clothes->selectChart(shown);
+            }
+            // Alarm Settings as the alarm icon opens it (closed with Cancel: nothing is
+            // changed), and the alarm's bubble with the stored message.
+            frame.selectTab(0);
+            if (auto* clocks = qobject_cast<CClocksView*>(frame.view(0))) {
+                AlarmSettingsDialog dialog(clocks->deviceClock(), clocks->alarmProgram, nullptr, clocks);
+                dialog.show();
+                QCoreApplication::processEvents();
+                const QString file = QDir(dir).filePath(QStringLiteral("alarm-settings.png"));
+                dialog.grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+                dialog.reject();
+            }
+            {
+                std::u16string message;
+                SettingsKey(kAlarmKey).readText(u"Alarm_Message", &message, (kMaxAlarmMessage + 1) * 2,
+                                                kDefaultAlarmMessage);
+                auto* bubble = AlarmController::makeBubble(QString::fromStdU16String(message));
+                bubble->show();
+                QCoreApplication::processEvents();
+                const QString file = QDir(dir).filePath(QStringLiteral("alarm-bubble.png"));
+                bubble->grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+                bubble->close();
             }
             frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
             // And the help window (F1) at its contents.

@@ -162,7 +162,18 @@ TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
             }
         }
         EXPECT_TRUE(std::filesystem::exists(shots.path() / "help.png"));
+        // The alarm's dialog and bubble, pictured whole; looking changed no setting.
+        EXPECT_FALSE(QImage(QString::fromStdString((shots.path() / "alarm-settings.png").string())).isNull());
+        const QImage bubble(QString::fromStdString((shots.path() / "alarm-bubble.png").string()));
+        ASSERT_FALSE(bubble.isNull());
+        EXPECT_EQ(bubble.pixel(0, 0), qRgb(200, 0, 0));  // the emphasised border
     }
+    // Nothing was set by the pictures: no timed start, the alarm not on.
+    const std::string tool = builtProgram("tools/device/tripora-device").string();
+    EXPECT_EQ(runProcess({tool, "--device", device.path().string(), "launches"}).out, "");
+    const auto state = runProcess({tool, "--device", device.path().string(), "reg", "list",
+                                   "Software\\Norvane\\Tripora\\Clocks\\Alarm"});
+    EXPECT_EQ(state.out.find("Alarm_State\tdword\t1"), std::string::npos) << state.out;
 }
 
 // On a real screen too small for the zoom asked for, the program takes the largest zoom

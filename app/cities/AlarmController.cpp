@@ -21,6 +21,16 @@ AlarmController::AlarmController(CTriporaDoc& doc, const platform::DeviceClock& 
 
 AlarmController::~AlarmController() { closeBubble(); }
 
+platform::NotificationBubble* AlarmController::makeBubble(const QString& message) {
+    // The message is the user's text: it goes into the page as text, never as markup.
+    const QString page = QString::fromStdU16String(text::kAlarmPage)
+                             .arg(message.toHtmlEscaped())
+                             .arg(kCmdAlarmDismiss)
+                             .arg(kCmdAlarmSnooze);
+    return new platform::NotificationBubble(QString::fromStdU16String(text::kAlarmTitle), page,
+                                            kBubbleSeconds, true);
+}
+
 QWidget* AlarmController::fireAlarm() {
     m_shownMark = false;
     const SettingsKey key(kAlarmKey);
@@ -34,13 +44,7 @@ QWidget* AlarmController::fireAlarm() {
         m_bubble->raise();
         m_bubble->activateWindow();
     } else {
-        // The message is the user's text: it goes into the page as text, never as markup.
-        const QString page = QString::fromStdU16String(text::kAlarmPage)
-                                 .arg(QString::fromStdU16String(message).toHtmlEscaped())
-                                 .arg(kCmdAlarmDismiss)
-                                 .arg(kCmdAlarmSnooze);
-        m_bubble = new platform::NotificationBubble(QString::fromStdU16String(text::kAlarmTitle), page,
-                                                    kBubbleSeconds, true);
+        m_bubble = makeBubble(QString::fromStdU16String(message));
         connect(m_bubble, &platform::NotificationBubble::command, this, [this](int command) {
             if (sendCommand) sendCommand(command);
         });

@@ -29,6 +29,9 @@ public:
     AlarmController(CTriporaDoc& doc, const platform::DeviceClock& clock, QString program, AlarmSound& sound);
     ~AlarmController() override;
 
+    // The bubble of the alarm with `message` (not yet shown).
+    static platform::NotificationBubble* makeBubble(const QString& message);
+
     QWidget* fireAlarm() override;
     void dismissAlarm() override;
     void snoozeAlarm() override;

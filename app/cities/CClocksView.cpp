@@ -21,6 +21,7 @@
 #include "app/widgets/InputPanel.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/launch/LaunchRequests.h"
+#include "platform/registry/Registry.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/NotifyTodayItem.h"
 #include "shared/WeatherStore.h"
@@ -368,6 +369,12 @@ bool CClocksView::handsShown(int clock) const {
 }
 
 void CClocksView::readAlarmState() {
+    // The key is made first so that looking writes nothing: a missing "Alarm_State"
+    // stays missing, and Alarm Settings still opens with the alarm on the first time.
+    if (auto hive = platform::RegistryHive::device()) {
+        platform::RegKey made;
+        hive->createKey(platform::RegRoot::LocalMachine, kAlarmKey, &made);
+    }
     int32_t state = 0;
     SettingsKey(kAlarmKey).readNumber(u"Alarm_State", &state, 0);
     m_alarmShown = state != 0;

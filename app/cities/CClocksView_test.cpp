@@ -401,6 +401,15 @@ TEST_F(ClocksViewTest, TheAlarmIconAndTheMenuOpenAlarmSettingsAndTheIndicatorFol
             dialog->accept();
         });
     };
+    // Showing the clocks wrote no alarm state: the first opening shows the alarm on.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<AlarmSettingsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->alarmBox()->isChecked());
+        dialog->reject();
+    });
+    view->tapAt(10, 10);
+    EXPECT_FALSE(view->alarmShown());
     answer(true);
     view->tapAt(10, 10);  // the alarm icon
     EXPECT_TRUE(view->alarmShown());

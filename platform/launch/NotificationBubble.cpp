@@ -70,6 +70,7 @@ NotificationBubble::NotificationBubble(const QString& title, const QString& html
     setFixedWidth(232);
     adjustSize();
     m_timeout.setSingleShot(true);
+    m_timeout.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, &QWidget::close);
     m_timeout.start(durationSeconds * 1000);
 }
@@ -83,11 +84,10 @@ QPushButton* NotificationBubble::button(int command) const {
 
 void NotificationBubble::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(255, 255, 225));
-    // A critical notification has the emphasised border: thick and red.
+    // A critical notification has the emphasised border: three pixels of red.
     const int width = m_critical ? 3 : 1;
-    p.setPen(QPen(m_critical ? QColor(200, 0, 0) : Qt::black, width));
-    p.drawRect(rect().adjusted(width / 2, width / 2, -(width + 1) / 2, -(width + 1) / 2));
+    p.fillRect(rect(), m_critical ? QColor(200, 0, 0) : QColor(Qt::black));
+    p.fillRect(rect().adjusted(width, width, -width, -width), QColor(255, 255, 225));
 }
 
 }  // namespace tripora::platform
