@@ -21,6 +21,15 @@ AlarmController::AlarmController(CTriporaDoc& doc, const platform::DeviceClock& 
 
 AlarmController::~AlarmController() { closeBubble(); }
 
+void AlarmController::setDesktopNotification(platform::DesktopNotification* desktop) {
+    m_desktop = desktop;
+    if (m_desktop) {
+        connect(m_desktop, &platform::DesktopNotification::command, this, [this](int command) {
+            if (sendCommand) sendCommand(command);
+        });
+    }
+}
+
 platform::NotificationBubble* AlarmController::makeBubble(const QString& message) {
     // The message is the user's text: it goes into the page as text, never as markup.
     const QString page = QString::fromStdU16String(text::kAlarmPage)
@@ -51,12 +60,18 @@ QWidget* AlarmController::fireAlarm() {
         m_bubble->show();
         m_bubble->raise();
     }
+    if (m_desktop) {
+        std::vector<platform::DesktopNotification::Action> actions;
+        for (const auto& b : m_bubble->page().buttons) actions.push_back({b.command, b.label});
+        m_desktop->show(m_bubble->windowTitle(), m_bubble->page().text, actions, kBubbleSeconds * 1000, true);
+    }
     if (soundOn != 0) m_sound.playLooped(sound);
     return m_bubble;
 }
 
 void AlarmController::closeBubble() {
     if (m_bubble) m_bubble->close();
+    if (m_desktop) m_desktop->close();
 }
 
 void AlarmController::dismissAlarm() {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "app/core/AlarmHandler.h"
+#include "platform/launch/DesktopNotification.h"
 #include "platform/launch/NotificationBubble.h"
 #include "platform/time/DeviceClock.h"
 
@@ -28,6 +29,10 @@ public:
     // `program` is the path the device starts again for Snooze.
     AlarmController(CTriporaDoc& doc, const platform::DeviceClock& clock, QString program, AlarmSound& sound);
     ~AlarmController() override;
+
+    // Mirrors the alarm on the desktop too, when its notification service is there;
+    // either place's answer ends both.
+    void setDesktopNotification(platform::DesktopNotification* desktop);
 
     // The bubble of the alarm with `message` (not yet shown).
     static platform::NotificationBubble* makeBubble(const QString& message);
@@ -52,6 +57,7 @@ private:
     QString m_program;
     AlarmSound& m_sound;
     QPointer<platform::NotificationBubble> m_bubble;
+    platform::DesktopNotification* m_desktop = nullptr;
     bool m_shownMark = false;
 };
 

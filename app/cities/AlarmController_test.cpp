@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QPushButton>
 #include <QTest>
 
@@ -168,6 +170,83 @@ TEST_F(AlarmControllerTest, TheNotificationsSecondMessageAfterFiringDismisses) {
     EXPECT_FALSE(alarm.bubbleShownMark());
     alarm.notificationMessage();
     EXPECT_EQ(alarmState(), 1);
+}
+
+// A real session bus of the test's own (dbus-daemon) with the test's notification service
+// (a second program) on it.
+class DesktopBus {
+public:
+    DesktopBus()
+        : daemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}) {
+        if (!daemon.readLine(&address)) return;
+        service = std::make_unique<tripora::testing::ChildProcess>(
+            std::vector<std::string>{
+                tripora::testing::builtProgram("platform/notification_test_service").string()},
+            std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + address});
+        std::string line;
+        if (!service->readLine(&line) || line != "ready") return;
+        static int n = 0;
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QString::fromStdString(address), QStringLiteral("alarm-test-%1").arg(++n)));
+    }
+    bool ready() const { return connection && connection->isConnected(); }
+    // The next line the service printed.
+    std::string next() {
+        std::string line;
+        service->readLine(&line, 10000);
+        return line;
+    }
+    // The user chooses an action of notification `id` on the desktop.
+    void invoke(uint id, const QString& key) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Invoke"));
+        call << id << key;
+        connection->call(call);
+    }
+
+    tripora::testing::ChildProcess daemon;
+    std::string address;
+    std::unique_ptr<tripora::testing::ChildProcess> service;
+    std::unique_ptr<QDBusConnection> connection;
+};
+
+TEST_F(AlarmControllerTest, WithANotificationServiceTheAlarmAlsoShowsOnTheDesktopAndEitherAnswerEndsBoth) {
+    DesktopBus desktop;
+    ASSERT_TRUE(desktop.ready()) << desktop.address;
+    platform::DesktopNotification notification(*desktop.connection);
+    ASSERT_TRUE(notification.available());
+    alarm.setDesktopNotification(&notification);
+
+    frame->fireAlarm(0, 0);
+    EXPECT_EQ(desktop.next(),
+              "notify 1 Tripora Alarm|Check out &lt;b&gt;&amp; go&lt;/b&gt;|202,Dissmiss,203,Snooze|2");
+    EXPECT_EQ(bubblesShowing(), 1);
+    // Snooze chosen on the desktop: the bubble goes and the next start is asked for.
+    desktop.invoke(1, QStringLiteral("203"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bubblesShowing() == 0; }, 10000));
+    EXPECT_TRUE(platform::LaunchRequests::forDevice().find(kProgram.toStdU16String()));
+    EXPECT_FALSE(sound.looping());
+
+    // Dismiss tapped in the bubble: the desktop's notification is withdrawn.
+    frame->fireAlarm(0, 0);
+    EXPECT_EQ(desktop.next().rfind("notify 2 ", 0), 0u);
+    QTest::mouseClick(alarm.bubble()->button(kCmdAlarmDismiss), Qt::LeftButton);
+    EXPECT_EQ(desktop.next(), "close 2");
+    EXPECT_EQ(alarmState(), 0);
+    alarm.setDesktopNotification(nullptr);
+}
+
+TEST_F(AlarmControllerTest, WithoutASessionBusTheBubbleAloneShows) {
+    platform::DesktopNotification notification(QDBusConnection(QStringLiteral("no-bus")));
+    EXPECT_FALSE(notification.available());
+    alarm.setDesktopNotification(&notification);
+    frame->fireAlarm(0, 0);
+    EXPECT_EQ(bubblesShowing(), 1);
+    EXPECT_EQ(notification.id(), 0u);
+    QTest::mouseClick(alarm.bubble()->button(kCmdAlarmDismiss), Qt::LeftButton);
+    EXPECT_EQ(alarmState(), 0);
+    alarm.setDesktopNotification(nullptr);
 }
 
 }  // namespace
