@@ -49,7 +49,8 @@ QWidget* AlarmController::fireAlarm() {
     key.readNumber(u"Alarm_Sound_State", &soundOn, 0);
     key.readNumber(u"Alarm_Sound", &sound, 0);
     if (m_bubble && m_bubble->isVisible()) {
-        // One bubble at a time: the one that shows comes to the front with the message now stored.
+        // One bubble at a time: the one that shows comes to the front.
+        m_shownMark = true;  // shown again
         m_bubble->raise();
         m_bubble->activateWindow();
     } else {
@@ -57,6 +58,11 @@ QWidget* AlarmController::fireAlarm() {
         connect(m_bubble, &platform::NotificationBubble::command, this, [this](int command) {
             if (sendCommand) sendCommand(command);
         });
+        // The bubble's two notification messages: shown, then gone unanswered, which
+        // dismisses the alarm.
+        connect(m_bubble, &platform::NotificationBubble::shown, this, &AlarmController::notificationMessage);
+        connect(m_bubble, &platform::NotificationBubble::expired, this,
+                &AlarmController::notificationMessage);
         m_bubble->show();
         m_bubble->raise();
     }

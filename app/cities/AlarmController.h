@@ -46,7 +46,8 @@ public:
     // Whether the bubble was shown since the last firing (the notification's first
     // message marks it; a second one dismisses).
     bool bubbleShownMark() const { return m_shownMark; }
-    // A message from the notification service about the alarm's notification.
+    // A message about the alarm's notification (12345): the first after firing marks
+    // that it was shown, the second (it went unanswered) dismisses.
     void notificationMessage();
 
 private:

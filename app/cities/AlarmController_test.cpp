@@ -157,19 +157,32 @@ TEST_F(AlarmControllerTest, SnoozeAsksForExactlyThreeHundredSecondsAfterTheTap) 
 }
 
 TEST_F(AlarmControllerTest, TheNotificationsSecondMessageAfterFiringDismisses) {
+    // The bubble's showing is the first message; its time running out is the second.
     frame->fireAlarm(0, 0);
-    alarm.notificationMessage();
     EXPECT_TRUE(alarm.bubbleShownMark());
     EXPECT_EQ(alarmState(), 1);
-    alarm.notificationMessage();
+    alarm.bubble()->expire();
     EXPECT_EQ(alarmState(), 0);
     EXPECT_FALSE(sound.looping());
-    // A new firing starts over: its first message only marks.
+    EXPECT_EQ(bubblesShowing(), 0);
+    EXPECT_EQ(recorder.hints, std::vector<int>{kHintAlarmChanged});
+
+    // A new firing starts over: its new bubble's showing marks, the next message dismisses.
     SettingsKey(kAlarmKey).writeNumber(u"Alarm_State", 1);
     frame->fireAlarm(0, 0);
-    EXPECT_FALSE(alarm.bubbleShownMark());
+    EXPECT_TRUE(alarm.bubbleShownMark());
     alarm.notificationMessage();
-    EXPECT_EQ(alarmState(), 1);
+    EXPECT_EQ(alarmState(), 0);
+
+    // Fired again while its bubble shows, the bubble is shown again: its running out
+    // still dismisses, so the sound never outlives the bubble.
+    SettingsKey(kAlarmKey).writeNumber(u"Alarm_State", 1);
+    frame->fireAlarm(0, 0);
+    frame->fireAlarm(0, 0);
+    EXPECT_TRUE(sound.looping());
+    alarm.bubble()->expire();
+    EXPECT_FALSE(sound.looping());
+    EXPECT_EQ(alarmState(), 0);
 }
 
 // A real session bus of the test's own (dbus-daemon) with the test's notification service

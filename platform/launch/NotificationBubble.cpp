@@ -71,8 +71,21 @@ NotificationBubble::NotificationBubble(const QString& title, const QString& html
     adjustSize();
     m_timeout.setSingleShot(true);
     m_timeout.setTimerType(Qt::PreciseTimer);
-    connect(&m_timeout, &QTimer::timeout, this, &QWidget::close);
+    connect(&m_timeout, &QTimer::timeout, this, &NotificationBubble::expire);
     m_timeout.start(durationSeconds * 1000);
+}
+
+void NotificationBubble::expire() {
+    if (!isVisible()) return;
+    close();
+    emit expired();
+}
+
+void NotificationBubble::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_announced) return;
+    m_announced = true;
+    emit shown();
 }
 
 QPushButton* NotificationBubble::button(int command) const {

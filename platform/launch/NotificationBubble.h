@@ -40,17 +40,26 @@ public:
     bool critical() const { return m_critical; }
     int remainingMs() const { return m_timeout.remainingTime(); }
 
+    // Closes the bubble as the end of its duration does.
+    void expire();
+
 signals:
     void command(int id);
+    // The platform's two notification messages: the bubble was shown; the bubble went
+    // without an answer (its time ran out).
+    void shown();
+    void expired();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Page m_page;
     bool m_critical;
     QTimer m_timeout;
     std::vector<std::pair<int, QPushButton*>> m_buttons;
+    bool m_announced = false;
 };
 
 }  // namespace tripora::platform
