@@ -51,13 +51,16 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         std::vector<std::string> vars;  // given to make
         fs::path prefix;                // what the installed files name
         fs::path root;                  // where the tree lands
+        fs::path autostart;             // where the shell's autostart entry lands
     } cases[] = {
-        // The default prefix, ~/.local, staged below DESTDIR.
+        // The default prefix, ~/.local, staged below DESTDIR; the shell starts with the
+        // user's session.
         {{"HOME=" + home.string(), "DESTDIR=" + stage.string()},
          home / ".local",
-         stage / (home / ".local").relative_path()},
+         stage / (home / ".local").relative_path(),
+         stage / (home / ".config/autostart").relative_path()},
         // A prefix of one's own, installed in place.
-        {{"PREFIX=" + opt.string()}, opt, opt},
+        {{"PREFIX=" + opt.string()}, opt, opt, opt / "etc/xdg/autostart"},
     };
     const std::string build = tripora::testing::builtProgram("").string();
     for (const auto& c : cases) {
@@ -72,6 +75,17 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-device"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-content"));
+        EXPECT_TRUE(isExecutableFile(root / "bin/tripora-shell"));
+        for (const char* sound : {"Alarm1.wav", "Alarm2.wav", "Alarm3.wav", "Alarm4.wav"}) {
+            EXPECT_EQ(readFile(root / "share/tripora/sounds" / sound),
+                      readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/sounds" / sound));
+        }
+        const fs::path shellEntry = c.autostart / "tripora-shell.desktop";
+        EXPECT_NE(readFile(shellEntry).find("\nExec=\"" + (c.prefix / "bin/tripora-shell").string() + "\"\n"),
+                  std::string::npos)
+            << readFile(shellEntry);
+        const auto shellValid = runProcess({"/usr/bin/desktop-file-validate", shellEntry.string()});
+        EXPECT_EQ(shellValid.exitCode, 0) << shellValid.out << shellValid.err;
         EXPECT_EQ(readFile(root / "share/tripora/Tripora.htm"),
                   readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/help/Tripora.htm"));
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -10,8 +11,8 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -23,12 +24,17 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
 #include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
+#include "app/cities/AlarmController.h"
+#include "app/cities/AlarmRules.h"
+#include "app/cities/AlarmSettingsDialog.h"
+#include "app/cities/AlarmSound.h"
+#include "app/cities/CClocksView.h"
+#include "app/cities/ClocksSettings.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
 #include "app/converters/CPhonesView.h"
@@ -39,6 +45,7 @@
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/map/CMapView.h"
+#include "app/core/SettingsKey.h"
 #include "app/packing/CPackingListView.h"
 #include "app/packing/PackingItemDialog.h"
 #include "app/packing/PackingRowModel.h"
@@ -49,9 +56,12 @@
 #include "app/widgets/HandheldStyle.h"
 #include "app/widgets/NumberEdit.h"
 #include "platform/device/DeviceDirectory.h"
+#include "platform/launch/DesktopNotification.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/time/DeviceClock.h"
+#include "platform/text/Utf.h"
 #include "platform/windows/NamedLock.h"
 #include "platform/windows/WindowBus.h"
 #include "shared/Messages.h"
@@ -120,8 +130,10 @@ void handOver(platform::WindowBus& bus, const std::string& ownPath, const std::s
     for (const auto& w : bus.topLevelWindows()) {
         if (strcasecmp(w.modulePath.c_str(), ownPath.c_str()) != 0) continue;
         bus.post(w.id, kMsgActivate, 0, 0);
-        if (commandLine == "AppRunAtTime") bus.post(w.id, kMsgAlarmLaunch, 0, 0);
-        else if (commandLine == "AppRunAfterSync") bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
+        if (commandLine == "AppRunAtTime")
+            bus.post(w.id, kMsgAlarmLaunch, 0, 0);
+        else if (commandLine == "AppRunAfterSync")
+            bus.post(w.id, kMsgAfterSyncLaunch, 0, 0);
     }
     const int previous = getpriority(PRIO_PROCESS, 0);
     setpriority(PRIO_PROCESS, 0, 19);
@@ -243,7 +255,8 @@ int runTripora(int argc, char** argv) {
             return 0;
         }
         const QString page = HelpWindow::helpFile();
-        std::cout << kUsage << "help page (F1): " << (page.isEmpty() ? std::string("not found") : page.toStdString())
+        std::cout << kUsage
+                  << "help page (F1): " << (page.isEmpty() ? std::string("not found") : page.toStdString())
                   << "\n";
         return 0;
     }
@@ -260,7 +273,8 @@ int runTripora(int argc, char** argv) {
     const auto deviceDir = platform::deviceDirectory();
     std::string reason;
     if (!platform::ensurePrivateDirectory(deviceDir, &reason)) {
-        return fail(QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
+        return fail(
+            QStringLiteral("The device directory cannot be used:\n%1").arg(QString::fromStdString(reason)));
     }
 
     // The lock is named from the program's own full path, so a copy of the program
@@ -283,7 +297,8 @@ int runTripora(int argc, char** argv) {
     std::string error;
     auto store = platform::ObjectStore::device(&error);
     if (!store || !platform::RegistryHive::device(&error)) {
-        return fail(QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
+        return fail(
+            QStringLiteral("The device's stores cannot be opened:\n%1").arg(QString::fromStdString(error)));
     }
     CTriporaDoc doc(store);
     doc.onNewDocument();
@@ -304,21 +319,23 @@ int runTripora(int argc, char** argv) {
         // The handler runs on the bus's thread: it reaches the frame only while the frame
         // is there, on the frame's own thread.
         QPointer<CMainFrame> target(&frame);
-        published = bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
-                                 [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
-                                     int64_t result = 0;
-                                     auto handle = [&] {
-                                         if (target) result = target->handleWindowMessage(msg, wparam, lparam);
-                                     };
-                                     if (QThread::currentThread() == qApp->thread()) {
-                                         handle();
-                                     } else {
-                                         QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
-                                     }
-                                     return result;
-                                 });
+        published =
+            bus->publish(kFrameClass, platform::kDesktopWindow, ownPath,
+                         [target](uint32_t msg, uint64_t wparam, int64_t lparam) -> int64_t {
+                             int64_t result = 0;
+                             auto handle = [&] {
+                                 if (target) result = target->handleWindowMessage(msg, wparam, lparam);
+                             };
+                             if (QThread::currentThread() == qApp->thread()) {
+                                 handle();
+                             } else {
+                                 QMetaObject::invokeMethod(qApp, handle, Qt::BlockingQueuedConnection);
+                             }
+                             return result;
+                         });
         // Other processes stop reaching the frame before it goes.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [bus, published] { bus->unpublish(published); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                         [bus, published] { bus->unpublish(published); });
     }
     if (!options.screenshotDir.empty()) {
         // Nobody is there to answer questions (the home city on a first start): each
@@ -351,14 +368,45 @@ int runTripora(int argc, char** argv) {
     // The window's icon is drawn at all its sizes, which can wait for the first frame.
     afterFirstPaint.add([] { QApplication::setWindowIcon(appIcon()); });
     frame.show();
-    // The alarm's message window is a top-level window of the program like the frame.
-    QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath](QWidget* box) {
+    // The alarm's window is a top-level window of the program like the frame; its two
+    // answers reach it as commands from other processes too.
+    QObject::connect(&frame, &CMainFrame::alarmShown, &frame, [bus, ownPath, &frame](QWidget* box) {
         if (!bus) return;
+        QPointer<CMainFrame> target(&frame);
         const auto id = bus->publish(kAlarmClass, platform::kDesktopWindow, ownPath,
-                                     [](uint32_t, uint64_t, int64_t) -> int64_t { return 0; });
+                                     [target](uint32_t msg, uint64_t wparam, int64_t) -> int64_t {
+                                         if (msg != kMsgCommand) return 0;
+                                         const int command = static_cast<int>(wparam);
+                                         if (command != kCmdAlarmDismiss && command != kCmdAlarmSnooze)
+                                             return 0;
+                                         QMetaObject::invokeMethod(qApp, [target, command] {
+                                             if (target) target->onCommand(command);
+                                         });
+                                         return 1;
+                                     });
         QObject::connect(box, &QObject::destroyed, [bus, id] { bus->unpublish(id); });
     });
+    const platform::DeviceClock deviceClock(deviceDir);
+    AlarmSound alarmSound;
+    // The alarm shows on the desktop too when the session has a notification service.
+    platform::DesktopNotification desktopNotification;
+    AlarmController alarm(doc, deviceClock, QString::fromStdString(ownPath), alarmSound);
+    alarm.setDesktopNotification(&desktopNotification);
+    frame.setAlarmHandler(&alarm);
     if (options.commandLine == "AppRunAtTime") frame.fireAlarm(0, 0);
+    // The program carries out its own timed start while it runs (whether or not the
+    // resident shell does: whoever takes a due request first carries it out), and a
+    // start that fell due while nothing ran fires once, now.
+    auto carryOutLaunches = [&frame, &deviceClock, ownPath] {
+        const auto requests = platform::LaunchRequests::forDevice();
+        const auto own = requests.find(text::fromUtf8(ownPath));
+        if (own && own->localInstant <= deviceClock.localSeconds() && requests.take(*own))
+            frame.fireAlarm(0, 0);
+    };
+    QTimer launches;
+    QObject::connect(&launches, &QTimer::timeout, &frame, carryOutLaunches);
+    launches.start(1000);
+    QTimer::singleShot(0, &frame, carryOutLaunches);
     if (options.visitAllTabs) {
         QTimer::singleShot(0, &frame, [&frame] {
             for (int tab = 0; tab < kTabCount; ++tab) {
@@ -372,12 +420,13 @@ int runTripora(int argc, char** argv) {
     if (!options.screenshotDir.empty()) {
         QTimer::singleShot(0, &frame, [&frame, dir = QString::fromStdString(options.screenshotDir)] {
             QDir().mkpath(dir);
-            static const char* const kNames[] = {"clocks", "map", "currency", "measurements", "dialing", "clothing",
-                                                 "packing"};
+            static const char* const kNames[] = {"clocks",  "map",      "currency", "measurements",
+                                                 "dialing", "clothing", "packing"};
             for (int tab = 0; tab < kTabCount; ++tab) {
                 frame.selectTab(tab);
                 QCoreApplication::processEvents();
-                const QString file = QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
+                const QString file =
+                    QDir(dir).filePath(QStringLiteral("tab-%1-%2.png").arg(tab).arg(kNames[tab]));
                 frame.grab().save(file);
                 std::cout << file.toStdString() << std::endl;
             }
@@ -472,6 +521,30 @@ int runTripora(int argc, char** argv) {
                     shoot(QStringLiteral("tab-5-clothing-chart-%1.png").arg(chart));
                 }
                 clothes->selectChart(shown);
+            }
+            // Alarm Settings as the alarm icon opens it (closed with Cancel: nothing is
+            // changed), and the alarm's bubble with the stored message.
+            frame.selectTab(0);
+            if (auto* clocks = qobject_cast<CClocksView*>(frame.view(0))) {
+                AlarmSettingsDialog dialog(clocks->deviceClock(), clocks->alarmProgram, nullptr, clocks);
+                dialog.show();
+                QCoreApplication::processEvents();
+                const QString file = QDir(dir).filePath(QStringLiteral("alarm-settings.png"));
+                dialog.grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+                dialog.reject();
+            }
+            {
+                std::u16string message;
+                SettingsKey(kAlarmKey).readText(u"Alarm_Message", &message, (kMaxAlarmMessage + 1) * 2,
+                                                kDefaultAlarmMessage);
+                auto* bubble = AlarmController::makeBubble(QString::fromStdU16String(message));
+                bubble->show();
+                QCoreApplication::processEvents();
+                const QString file = QDir(dir).filePath(QStringLiteral("alarm-bubble.png"));
+                bubble->grab().save(file);
+                std::cout << file.toStdString() << std::endl;
+                bubble->close();
             }
             frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
             // And the help window (F1) at its contents.

@@ -18,10 +18,13 @@
 
 #include "app/map/MapPictures.h"
 #include "app/resources/Resources.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/testing/VirtualDisplay.h"
+#include "platform/time/Civil.h"
+#include "platform/time/DeviceClock.h"
 #include "platform/windows/WindowBus.h"
 #include "shared/Messages.h"
 
@@ -193,7 +196,18 @@ TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
         const QImage later(QString::fromStdString((shots.path() / "tab-1-map-6-hours-later.png").string()));
         EXPECT_NE(now.copy(0, 30 * zoom, 240 * zoom, 100 * zoom), later.copy(0, 30 * zoom, 240 * zoom, 100 * zoom));
         if (zoom == 1) expectNightWhereItIs(now, later);
+        // The alarm's dialog and bubble, pictured whole; looking changed no setting.
+        EXPECT_FALSE(QImage(QString::fromStdString((shots.path() / "alarm-settings.png").string())).isNull());
+        const QImage bubble(QString::fromStdString((shots.path() / "alarm-bubble.png").string()));
+        ASSERT_FALSE(bubble.isNull());
+        EXPECT_EQ(bubble.pixel(0, 0), qRgb(200, 0, 0));  // the emphasised border
     }
+    // Nothing was set by the pictures: no timed start, the alarm not on.
+    const std::string tool = builtProgram("tools/device/tripora-device").string();
+    EXPECT_EQ(runProcess({tool, "--device", device.path().string(), "launches"}).out, "");
+    const auto state = runProcess({tool, "--device", device.path().string(), "reg", "list",
+                                   "Software\\Norvane\\Tripora\\Clocks\\Alarm"});
+    EXPECT_EQ(state.out.find("Alarm_State\tdword\t1"), std::string::npos) << state.out;
 }
 
 // On a real screen too small for the zoom asked for, the program takes the largest zoom
@@ -303,6 +317,95 @@ TEST_F(StartUpTest, ASecondStartWhileTheFirstAsksForTheHomeCityLeavesNoHalfBuilt
 TEST_F(StartUpTest, AStartWithAppRunAtTimeFiresTheAlarmAtOnce) {
     ChildProcess first(start({"AppRunAtTime"}), env());
     ASSERT_TRUE(waitFor([&] { return windowsOf("TriporaAlarm") == 1; }));
+}
+
+// The program as it names itself: the path its timed starts are asked for.
+std::u16string programPath(const std::string& program) {
+    const auto p = std::filesystem::canonical(program).string();
+    return std::u16string(p.begin(), p.end());
+}
+
+class AlarmLaunchTest : public StartUpTest {
+protected:
+    void SetUp() override {
+        StartUpTest::SetUp();
+        std::string error;
+        hive = platform::RegistryHive::open(device.path() / "registry.db", &error);
+        ASSERT_TRUE(hive) << error;
+        // The device stands at 07:00 in New York, pinned as the program's clock is.
+        ASSERT_TRUE(clock.setZoneIndex(35));
+        ASSERT_TRUE(clock.setLocalTime(jan15 + 7 * 3600));
+        platform::RegKey key;
+        ASSERT_EQ(hive->createKey(platform::RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks\\Alarm", &key),
+                  platform::RegStatus::Ok);
+        key.setDword(u"Alarm_State", 1);
+        key.setDword(u"Alarm_Sound_State", 1);
+        key.setString(u"Alarm_Message", u"Taxi");
+    }
+    std::optional<platform::LaunchRequest> request() const { return requests().find(programPath(program)); }
+    platform::LaunchRequests requests() const { return platform::LaunchRequests(hive); }
+    // Moves the pinned device clock on, as time passing would.
+    void advance(int64_t seconds) { ASSERT_TRUE(clock.setLocalTime(clock.localSeconds() + seconds)); }
+    std::optional<platform::WindowInfo> alarmWindow() {
+        for (const auto& w : bus->topLevelWindows())
+            if (w.className == "TriporaAlarm") return w;
+        return std::nullopt;
+    }
+    uint32_t alarmState() const {
+        platform::RegKey key;
+        hive->openKey(platform::RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks\\Alarm", &key);
+        uint8_t data[4] = {};
+        uint32_t type = 0, size = 4;
+        key.queryValue(u"Alarm_State", &type, data, &size);
+        return data[0] | data[1] << 8;
+    }
+
+    const int64_t jan15 = platform::daysFromCivil(2027, 1, 15) * 86400;
+    std::shared_ptr<platform::RegistryHive> hive;
+    platform::DeviceClock clock{device.path(), std::make_shared<platform::FixedUtcSource>(1800014400000)};
+};
+
+TEST_F(AlarmLaunchTest, AnAlarmAMinuteAheadFiresInTheRunningProgramThenSnoozesAndIsDismissed) {
+    ChildProcess tripora(start({}), env());
+    ASSERT_TRUE(waitFor([&] { return windowsOf("TriporaFrame") == 1; }));
+    const int64_t due = clock.localSeconds() + 60;
+    ASSERT_TRUE(requests().runAppAtTime(programPath(program), due));
+    advance(59);
+    // A second before it is due, the request still waits.
+    ASSERT_TRUE(waitFor([&] { return request().has_value(); }));
+    EXPECT_FALSE(alarmWindow());
+    advance(1);
+    ASSERT_TRUE(waitFor([&] { return alarmWindow().has_value(); }));
+    EXPECT_FALSE(request());  // carried out, once
+
+    // Snooze, tapped 10 s later: the next start is 300 s after the tap.
+    advance(10);
+    ASSERT_EQ(bus->send(alarmWindow()->id, kMsgCommand, 203, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return request().has_value() && !alarmWindow(); }));
+    EXPECT_EQ(request()->localInstant, due + 10 + 300);
+    advance(299);
+    ASSERT_TRUE(waitFor([&] { return request().has_value(); }));
+    advance(1);
+    ASSERT_TRUE(waitFor([&] { return alarmWindow().has_value(); }));
+    EXPECT_EQ(alarmState(), 1u);
+
+    ASSERT_EQ(bus->send(alarmWindow()->id, kMsgCommand, 202, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return !alarmWindow() && alarmState() == 0; }));
+    EXPECT_FALSE(request());
+}
+
+TEST_F(AlarmLaunchTest, AnAlarmDueWhileNothingRanFiresOnceAtTheNextStart) {
+    ASSERT_TRUE(requests().runAppAtTime(programPath(program), clock.localSeconds() - 3600));
+    {
+        ChildProcess tripora(start({}), env());
+        ASSERT_TRUE(waitFor([&] { return alarmWindow().has_value(); }));
+        EXPECT_FALSE(request());
+    }
+    ASSERT_TRUE(waitFor([&] { return windowsOf("TriporaFrame") == 0; }));
+    // Taken by the first start, it is gone for the next.
+    ChildProcess again(start({}), env());
+    ASSERT_TRUE(waitFor([&] { return windowsOf("TriporaFrame") == 1; }));
+    EXPECT_FALSE(request());
 }
 
 TEST_F(StartUpTest, AnUnusableDeviceIsAClearErrorNotACrash) {

@@ -20,4 +20,8 @@ inline constexpr uint32_t kMsgDownloadDone = 1325;  // 0x52D
 // Sent to the Today item's window: reload the clock cities and the forecast.
 inline constexpr uint32_t kMsgTodayRefresh = 1375;  // 0x55F
 
+// A command for a window, as a button or menu entry gives it; the first parameter is
+// the command (the alarm's window takes 202 Dismiss and 203 Snooze this way).
+inline constexpr uint32_t kMsgCommand = 0x0111;
+
 }  // namespace tripora

@@ -2,11 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/cities/AlarmRules.h"
+#include "app/cities/AlarmSettingsDialog.h"
+#include "app/cities/AlarmSound.h"
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/cities/ClockPictures.h"
@@ -21,6 +25,8 @@
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/QtText.h"
 #include "platform/device/DeviceDirectory.h"
+#include "platform/launch/LaunchRequests.h"
+#include "platform/registry/Registry.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/Messages.h"
 #include "shared/NotifyTodayItem.h"
@@ -53,6 +59,8 @@ CClocksView::CClocksView(CTriporaDoc& doc, QWidget* parent, std::shared_ptr<cons
       m_cities(doc.store()),
       m_clock(platform::deviceDirectory(), std::move(source)),
       m_biases(m_clock, platform::TimeZoneService::system()) {
+    alarmProgram = QCoreApplication::applicationFilePath();
+    playAlarmSoundOnce = [](int index) { AlarmSound().playOnce(index); };
     QFont small = font();
     small.setPixelSize(11);
     QFont bold(QStringLiteral("Tahoma"));
@@ -132,7 +140,7 @@ void CClocksView::loadCities() {
     }
     // The device's clock follows the home city from the start, as it does whenever
     // clock 1's city is chosen: its time moves from the device's own to the city's.
-    if (homeChosen && m_clocks[0].zone) setDeviceToHomeCity(m_clock, m_biases, *m_clocks[0].zone);
+    if (homeChosen && m_clocks[0].zone) moveDeviceHome(*m_clocks[0].zone);
     refetchZones();
     readAlarmState();
 }
@@ -164,10 +172,13 @@ void CClocksView::startFilling() {
             if (batch.size() >= 32) flush();
         }
         flush();
-        QMetaObject::invokeMethod(this, [this] {
-            m_fillingDone = true;
-            takeFilledEntries();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fillingDone = true;
+                takeFilledEntries();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -203,8 +214,10 @@ void CClocksView::addEntry(int clock, const QString& name, platform::RecordId id
     int low = 0, high = list->count();
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (before(name, list->itemText(mid))) high = mid;
-        else low = mid + 1;
+        if (before(name, list->itemText(mid)))
+            high = mid;
+        else
+            low = mid + 1;
     }
     for (int same = low - 1; same >= 0 && !before(list->itemText(same), name); --same) {
         if (list->itemData(same).toUInt() == id) return;
@@ -229,7 +242,7 @@ void CClocksView::cityChosen(int clock, int index) {
     if (id == platform::kNoRecord) return;
     setClockCity(clock, id);
     if (clock == 0 && m_clocks[0].zone) {
-        setDeviceToHomeCity(m_clock, m_biases, *m_clocks[0].zone);
+        moveDeviceHome(*m_clocks[0].zone);
     }
     tick();
 }
@@ -256,7 +269,27 @@ void CClocksView::homeZoneChanged(uint16_t zoneIndex) {
     // As when another home city is chosen: the device's local time and zone become the
     // city's, and its UTC stays what it was.
     m_clocks[0].zone = zoneIndex;
-    setDeviceToHomeCity(m_clock, m_biases, zoneIndex);
+    moveDeviceHome(zoneIndex);
+}
+
+void CClocksView::moveDeviceHome(uint16_t zoneIndex) {
+    const auto before = m_clock.now();
+    if (!setDeviceToHomeCity(m_clock, m_biases, zoneIndex)) return;
+    const auto after = m_clock.now();
+    const int64_t shift = (after.local - after.utc) - (before.local - before.utc);
+    if (shift == 0) return;
+    // The alarm's timed start follows the new home time.
+    const auto requests = platform::LaunchRequests::forDevice();
+    const auto pending = requests.find(alarmProgram.toStdU16String());
+    if (!pending) return;
+    const SettingsKey key(kAlarmKey);
+    int32_t state = 0, minutes = -1;
+    key.readNumber(u"Alarm_State", &state, 0);
+    key.readNumber(u"Alarm_Time", &minutes, -1);
+    std::optional<int> alarmMinutes;
+    if (state != 0 && minutes >= 0 && minutes < 24 * 60) alarmMinutes = minutes;
+    requests.runAppAtTime(pending->program,
+                          replannedLaunchInstant(pending->localInstant, shift, after.local, alarmMinutes));
 }
 
 void CClocksView::cityDeleted(platform::RecordId id) {
@@ -338,6 +371,12 @@ bool CClocksView::handsShown(int clock) const {
 }
 
 void CClocksView::readAlarmState() {
+    // The key is made first so that looking writes nothing: a missing "Alarm_State"
+    // stays missing, and Alarm Settings still opens with the alarm on the first time.
+    if (auto hive = platform::RegistryHive::device()) {
+        platform::RegKey made;
+        hive->createKey(platform::RegRoot::LocalMachine, kAlarmKey, &made);
+    }
     int32_t state = 0;
     SettingsKey(kAlarmKey).readNumber(u"Alarm_State", &state, 0);
     m_alarmShown = state != 0;
@@ -364,7 +403,9 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
             if (InputPanel::instance().isShown() && !dropped) InputPanel::instance().setShown(false);
             return;
         }
-        case kHintAlarmChanged: readAlarmState(); return;
+        case kHintAlarmChanged:
+            readAlarmState();
+            return;
         case kHintCityEdited:
             // The home city's new zone takes the device along before the lists follow.
             if (city && m_clocks[0].id == city->recordId && m_clocks[0].zone != city->timeZoneIndex) {
@@ -394,16 +435,29 @@ void CClocksView::onUpdate(DocumentView*, int hint, const CityHint* city) {
             break;
         case kHintCityAdded:
             if (!city) return;
-            for (int i = 0; i < kClocks; ++i) addEntry(i, QString::fromStdU16String(city->name), city->recordId);
+            for (int i = 0; i < kClocks; ++i)
+                addEntry(i, QString::fromStdU16String(city->name), city->recordId);
             break;
-        default: return;
+        default:
+            return;
     }
     refetchZones();
     saveCities();
     tick();
 }
 
+void CClocksView::showAlarmSettings() {
+    AlarmSettingsDialog dialog(m_clock, alarmProgram, playAlarmSoundOnce, this);
+    dialog.exec();
+    readAlarmState();
+    update();
+}
+
 bool CClocksView::onCommand(int commandId) {
+    if (commandId == kCmdAlarmSettings) {
+        showAlarmSettings();
+        return true;
+    }
     if (commandId == kCmdEditCitiesClocks) {
         // The clocks keep ticking behind the list. Every view hears what the list
         // changes, this one included; once it closes, every clock shows the time at once.
@@ -490,10 +544,18 @@ void CClocksView::tapAt(int x, int y) {
     const bool onIcon = tap.kind == ClockTap::EditCity || tap.kind == ClockTap::Forecast;
     if (onIcon && !iconsShown(tap.clock)) tap.kind = ClockTap::Elsewhere;
     switch (tap.kind) {
-        case ClockTap::EditCity: editCity(tap.clock); break;
-        case ClockTap::Forecast: showForecast(tap.clock); break;
-        case ClockTap::Elsewhere: InputPanel::instance().setShown(false); break;
-        case ClockTap::Alarm: readAlarmState(); break;  // after the alarm settings
+        case ClockTap::EditCity:
+            editCity(tap.clock);
+            break;
+        case ClockTap::Forecast:
+            showForecast(tap.clock);
+            break;
+        case ClockTap::Elsewhere:
+            InputPanel::instance().setShown(false);
+            break;
+        case ClockTap::Alarm:
+            showAlarmSettings();
+            break;
     }
 }
 

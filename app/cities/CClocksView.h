@@ -6,9 +6,11 @@
 
 #include <QLocale>
 #include <QPixmap>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -61,6 +63,14 @@ public:
     void setLocale(const QLocale& locale) { m_locale = locale; }
     platform::DeviceClock& deviceClock() { return m_clock; }
 
+    // Alarm Settings (the alarm icon, Tools > Alarm Settings...); afterwards the
+    // indicator follows "Alarm_State".
+    void showAlarmSettings();
+    // The program the device is asked to start when the alarm is due, and how "Test"
+    // plays a sound entry once.
+    QString alarmProgram;
+    std::function<void(int)> playAlarmSoundOnce;
+
     // What a tap at (x, y) does, as a tap on the screen would.
     void tapAt(int x, int y);
 
@@ -104,6 +114,9 @@ private:
     void cityChosen(int clock, int index);
     // Takes a new zone for the home city: the device moves to it keeping its UTC.
     void homeZoneChanged(uint16_t zoneIndex);
+    // Moves the device to the home city's time and zone; the alarm's timed start moves
+    // with the home time.
+    void moveDeviceHome(uint16_t zoneIndex);
     // A deleted city leaves every clock that showed it without a city.
     void cityDeleted(platform::RecordId id);
     void refetchZones();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "app/cities/AlarmSettingsDialog.h"
 #include "app/cities/CityDetailsDialog.h"
 #include "app/cities/CityListDialog.h"
 #include "app/cities/ClocksSettings.h"
@@ -31,6 +34,7 @@
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/KeyedList.h"
 #include "app/widgets/NumberEdit.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/testing/SystemTzOffsets.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/TimeZoneService.h"
@@ -209,7 +213,8 @@ TEST_F(ClocksViewTest, FirstStartAsksForHomeAndShowsTheDefaultCities) {
         EXPECT_EQ(view->cityList(i)->itemData(view->cityList(i)->currentIndex()).toUInt(), view->cityOf(i));
     }
     // The lists hold the same entries in the same order.
-    for (int row : {0, 100, 256}) EXPECT_EQ(view->cityList(1)->itemText(row), view->cityList(4)->itemText(row));
+    for (int row : {0, 100, 256})
+        EXPECT_EQ(view->cityList(1)->itemText(row), view->cityList(4)->itemText(row));
     // Clock 1 is the device's time; the others their cities' true times.
     EXPECT_EQ(*view->shownTime(0).toSeconds(), kJan15Noon - 5 * 3600);
     EXPECT_EQ(*view->shownTime(2).toSeconds(), trueLocal(4));
@@ -251,6 +256,41 @@ TEST_F(ClocksViewTest, ANewHomeCityMovesTheDeviceAndKeepsTrueTimes) {
     EXPECT_EQ(*view->shownTime(0).toSeconds(), trueLocal(235));
     EXPECT_EQ(*view->shownTime(1).toSeconds(), trueLocal(35));  // New York keeps New York's time
     EXPECT_EQ(*view->shownTime(3).toSeconds(), trueLocal(85));
+}
+
+TEST_F(ClocksViewTest, TheAlarmKeepsItsHomeTimeWhenTheHomeCityChanges) {
+    open();
+    view->alarmProgram = QStringLiteral("/opt/tripora/bin/tripora");
+    const auto requests = platform::LaunchRequests::forDevice();
+    // 06:30 set at 07:00 in New York: tomorrow 06:30 New York time.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<AlarmSettingsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->alarmBox()->setChecked(true);
+        dialog->timePicker()->setTime(QTime(6, 30));
+        dialog->accept();
+    });
+    view->showAlarmSettings();
+    const int64_t jan15 = kJan15Noon - kJan15Noon % 86400;
+    ASSERT_EQ(requests.find(u"/opt/tripora/bin/tripora")->localInstant, jan15 + 86400 + 6 * 3600 + 30 * 60);
+
+    // Home moves to Tokyo, where it is 21:00 now: the alarm rings at the next 06:30 in
+    // Tokyo, the 16th, which is 21:30 UTC on the 15th (the tz database's offset).
+    QComboBox* home = view->cityList(0);
+    const int tokyo = home->findText(QStringLiteral("Tokyo"));
+    home->setCurrentIndex(tokyo);
+    emit home->activated(tokyo);
+    const int64_t tokyoAlarmUtc = jan15 + 21 * 3600 + 30 * 60;
+    EXPECT_EQ(requests.find(u"/opt/tripora/bin/tripora")->localInstant,
+              tokyoAlarmUtc + trueOffset(235, tokyoAlarmUtc));
+
+    // A snooze keeps its distance from now: five minutes stay five minutes.
+    const int64_t snoozed = view->deviceClock().localSeconds() + 300;
+    ASSERT_TRUE(requests.runAppAtTime(u"/opt/tripora/bin/tripora", snoozed));
+    const int london = home->findText(QStringLiteral("London"));
+    home->setCurrentIndex(london);
+    emit home->activated(london);
+    EXPECT_EQ(requests.find(u"/opt/tripora/bin/tripora")->localInstant, snoozed - 9 * 3600);
 }
 
 TEST_F(ClocksViewTest, CityClocksTurnOverOnTheirOwnSecondZero) {
@@ -353,6 +393,38 @@ TEST_F(ClocksViewTest, HintsKeepTheListsInStep) {
     EXPECT_TRUE(view->alarmShown());
 }
 
+TEST_F(ClocksViewTest, TheAlarmIconAndTheMenuOpenAlarmSettingsAndTheIndicatorFollowsItsOk) {
+    open();
+    view->alarmProgram = QStringLiteral("/opt/tripora/bin/tripora");
+    EXPECT_FALSE(view->alarmShown());
+    // Answers the dialog that opens: the alarm box set as `on`, then OK.
+    auto answer = [](bool on) {
+        QTimer::singleShot(0, [on] {
+            auto* dialog = qobject_cast<AlarmSettingsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->alarmBox()->setChecked(on);
+            dialog->accept();
+        });
+    };
+    // Showing the clocks wrote no alarm state: the first opening shows the alarm on.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<AlarmSettingsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->alarmBox()->isChecked());
+        dialog->reject();
+    });
+    view->tapAt(10, 10);
+    EXPECT_FALSE(view->alarmShown());
+    answer(true);
+    view->tapAt(10, 10);  // the alarm icon
+    EXPECT_TRUE(view->alarmShown());
+    EXPECT_TRUE(platform::LaunchRequests::forDevice().find(u"/opt/tripora/bin/tripora"));
+    answer(false);
+    EXPECT_TRUE(view->onCommand(kCmdAlarmSettings));
+    EXPECT_FALSE(view->alarmShown());
+    EXPECT_FALSE(platform::LaunchRequests::forDevice().find(u"/opt/tripora/bin/tripora"));
+}
+
 // A view that hears the hints the Clocks tab sends.
 class HintRecorder final : public DocumentView {
 public:
@@ -443,8 +515,10 @@ TEST_F(ClocksViewTest, TheForecastIconSaysWhyThereIsNoForecast) {
     cities.update(idOf(u"London"), city);
     view->tapAt(217 + 5, 153 + 25);  // clock 4, London
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0],
-              QStringLiteral("An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
+    EXPECT_EQ(
+        messages[0],
+        QStringLiteral(
+            "An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
     EXPECT_EQ(messages[1], QStringLiteral("There is no weather information for this city."));
     // A fresh forecast: no message, the forecast itself.
     WeatherStore weather(doc.store(), false);
@@ -687,7 +761,6 @@ TEST_F(ClocksViewTest, TheClocksTickBehindEditCitiesAndAreCurrentWhenItCloses) {
     expectClocksTrue("closing Edit Cities");  // before the next tick
     view->onActivate(false);
 }
-
 
 TEST_F(ClocksViewTest, CityDetailsFromAClockTakesItsKeysAndKeepsThePosition) {
     open();

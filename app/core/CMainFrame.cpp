@@ -190,6 +190,12 @@ bool CMainFrame::onCommand(int commandId) {
         case kCmdOptions: showOptions(); return true;
         case kCmdAbout: showAbout(); return true;
         case kCmdHelp: showHelp(); return true;
+        case kCmdAlarmDismiss:
+            if (m_alarm) m_alarm->dismissAlarm();
+            return true;
+        case kCmdAlarmSnooze:
+            if (m_alarm) m_alarm->snoozeAlarm();
+            return true;
         case kCmdNew:
             if (CTriporaView* v = activeView()) v->onNewEntry();
             return true;
@@ -216,24 +222,19 @@ void CMainFrame::showAbout() {
     box.exec();
 }
 
+void CMainFrame::setAlarmHandler(AlarmHandler* handler) {
+    m_alarm = handler;
+    if (m_alarm) m_alarm->sendCommand = [this](int command) { return onCommand(command); };
+}
+
 void CMainFrame::fireAlarm(int, int) {
     ++m_alarmFires;
-    // One box at a time: an alarm that fires while its box still shows brings that box
-    // to the front instead of opening another.
-    if (m_alarmBox) {
-        m_alarmBox->raise();
-        m_alarmBox->activateWindow();
-        return;
+    if (!m_alarm) return;
+    QWidget* shown = m_alarm->fireAlarm();
+    if (shown && shown != m_alarmBox) {
+        m_alarmBox = shown;
+        emit alarmShown(shown);
     }
-    std::u16string message;
-    SettingsKey(u"Software\\Norvane\\Tripora\\Clocks\\Alarm").readText(u"Alarm_Message", &message, 101, u"");
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tripora"),
-                                message.empty() ? QStringLiteral("Alarm") : QString::fromStdU16String(message),
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    m_alarmBox = box;
-    emit alarmShown(box);
 }
 
 int64_t CMainFrame::handleWindowMessage(uint32_t msg, uint64_t wparam, int64_t lparam) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/AlarmHandler.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 
@@ -51,8 +52,11 @@ public:
 
     // A menu or tab command; false when nobody handles it.
     bool onCommand(int commandId);
-    // The alarm-fire operation: for now it shows the alarm's message, in one box at a
-    // time (a box that still shows is brought to the front instead).
+    // The alarm that fires, dismisses and snoozes (commands 202 and 203); without one
+    // the alarm's launches and commands are counted and otherwise ignored.
+    void setAlarmHandler(AlarmHandler* handler);
+    // The alarm-fire operation: the alarm's window shows (one at a time; one that still
+    // shows comes to the front instead).
     void fireAlarm(int wparam, int lparam);
     int alarmFireCount() const { return m_alarmFires; }
     // A window message from another process (the hand-over of a second start). Until the
@@ -102,7 +106,8 @@ private:
     bool m_whole = false;
     std::vector<std::pair<int, int>> m_alarmsWaiting;
     HelpWindow* m_help = nullptr;
-    QPointer<QWidget> m_alarmBox;  // the alarm's message box while it shows
+    AlarmHandler* m_alarm = nullptr;
+    QPointer<QWidget> m_alarmBox;  // the alarm's window while it shows
 };
 
 }  // namespace tripora

@@ -431,31 +431,6 @@ TEST(HelpWindow, AMissingHelpPageSaysWhereItWasLookedFor) {
               QCoreApplication::applicationDirPath() + QStringLiteral("/Tripora.htm"));
 }
 
-TEST_F(CMainFrameTest, TheAlarmShowsOneBoxHoweverOftenItFires) {
-    open();
-    std::vector<QPointer<QWidget>> shown;
-    QObject::connect(frame.get(), &CMainFrame::alarmShown, [&](QWidget* box) { shown.emplace_back(box); });
-    auto boxes = [&] {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            n += qobject_cast<QMessageBox*>(w) && w->isVisible();
-        return n;
-    };
-    for (int i = 0; i < 50; ++i) frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
-    EXPECT_EQ(frame->alarmFireCount(), 50);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(boxes(), 1);
-    // Once the box is closed, the next alarm opens a new one.
-    ASSERT_TRUE(shown[0]);
-    shown[0]->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(shown[0]);
-    frame->handleWindowMessage(kMsgAlarmLaunch, 0, 0);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(boxes(), 1);
-    shown[1]->close();
-}
-
 // A child that hides the input panel as it goes (as a field losing its focus does)
 // while the frame is taken down: the frame no longer answers the panel then.
 TEST_F(CMainFrameTest, TheInputPanelChangingWhileTheFrameGoesIsHarmless) {

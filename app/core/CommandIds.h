@@ -40,6 +40,9 @@ inline constexpr int kCmdEditCut = 0xE123;
 inline constexpr int kCmdEditCopy = 0xE122;
 inline constexpr int kCmdEditPaste = 0xE125;
 inline constexpr int kCmdNew = 0xE100;
+// The alarm's two answers, from its notification.
+inline constexpr int kCmdAlarmDismiss = 202;
+inline constexpr int kCmdAlarmSnooze = 203;
 inline constexpr int kCmdShowAll = 1187;
 inline constexpr int kCmdShowChecked = 1188;
 inline constexpr int kCmdShowUnchecked = 1189;

@@ -9,6 +9,13 @@ inline constexpr char16_t kNoCategories[] = u"No Categories";
 inline constexpr char16_t kEditCategories[] = u"Edit Categories...";
 inline constexpr char16_t kVersionLine[] = u"Tripora 2003 Standard Edition (v 4.0.2)";
 
+// The alarm's notification page (string 65038): the message, then its two answers as
+// buttons named by their commands; %1 is the message, %2 and %3 the commands.
+inline constexpr char16_t kAlarmPage[] =
+    u"<html><body><p>%1</p><p align=right><input type=button name='cmd:%2' value='Dissmiss'>&nbsp;"
+    u"<input type=button name='cmd:%3' value='Snooze'></p></body></html>";
+inline constexpr char16_t kAlarmTitle[] = u"Tripora Alarm";
+
 inline constexpr char16_t kNoItemsToDisplay[] = u"No items to display.";
 
 // The Edit Categories dialog.

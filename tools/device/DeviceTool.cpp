@@ -28,6 +28,7 @@
 #include "platform/device/DeviceDirectory.h"
 #include "platform/device/ReadFile.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/CNumbers.h"
 #include "platform/text/Utf.h"
@@ -73,6 +74,8 @@ const char* const kUsageText =
     "  measure VALUE FROM TO       convert VALUE between two units of the measurement converter,\n"
     "                              named as its lists name them, e.g. \"Kg - Kilogram\" \"oz - Ounce\":\n"
     "                              the value as the converter shows it, then unrounded\n"
+    "  launches                    the pending timed starts: local time and program, one a line,\n"
+    "                              earliest first (a damaged request is named on stderr)\n"
     "  update forecast|rates       download and apply the forecast feed or the rates file as the\n"
     "                              program does, then run the service-message check; exit 0 when\n"
     "                              the file was fetched, 1 when not\n"
@@ -620,6 +623,18 @@ int sunCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+int launchesCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.size() != 1) return c.fail(kUsage, "usage: launches");
+    std::string error;
+    auto hive = platform::RegistryHive::device(&error);
+    if (!hive) return c.fail(kFailed, "cannot use device " + platform::deviceDirectory().string() + ": " + error);
+    auto pending = platform::LaunchRequests(hive).pending(&c.err);
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const auto& x, const auto& y) { return x.localInstant < y.localInstant; });
+    for (const auto& r : pending) c.out << isoTime(r.localInstant, false) << " " << text::toUtf8(r.program) << "\n";
+    return kOk;
+}
+
 int updateCommand(Context& c, const std::vector<std::string>& a) {
     if (a.size() != 2) return c.fail(kUsage, "usage: update forecast|rates");
     const bool forecast = a[1] == "forecast";
@@ -689,6 +704,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
     if (rest[0] == "update") return updateCommand(c, rest);
     if (rest[0] == "sun") return sunCommand(c, rest);
+    if (rest[0] == "launches") return launchesCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }
 

@@ -5,21 +5,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 
 #include "app/converters/UnitDefinitions.h"
 #include "app/map/SunGeometry.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/objectstore/ObjectStore.h"
+#include "platform/registry/Registry.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/UtcSource.h"
@@ -33,14 +35,33 @@ using tripora::testing::TempDir;
 class DeviceToolTest : public ::testing::Test {
 protected:
     ProcessResult tool(std::vector<std::string> args) {
-        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(), "--device",
-                                   device.path().string()});
+        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(),
+                                   "--device", device.path().string()});
         return tripora::testing::runProcess(args);
     }
     TempDir device;
 };
 
 const std::string kOptions = "Software\\Norvane\\Tripora\\Options";
+
+TEST_F(DeviceToolTest, LaunchesListsThePendingTimedStartsEarliestFirst) {
+    EXPECT_EQ(tool({"launches"}).out, "");
+    std::string error;
+    auto hive = platform::RegistryHive::open(device.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    const platform::LaunchRequests requests(hive);
+    const int64_t jan15 = 1800000000 - 1800000000 % 86400;  // 2027-01-15T00:00:00
+    ASSERT_TRUE(requests.runAppAtTime(u"/opt/b/tripora", jan15 + 7 * 3600 + 5 * 60));
+    ASSERT_TRUE(requests.runAppAtTime(u"/opt/a/tripora", jan15 + 6 * 3600 + 59 * 60 + 30));
+    platform::RegKey key;
+    ASSERT_EQ(hive->createKey(platform::RegRoot::LocalMachine, platform::kLaunchKey, &key),
+              platform::RegStatus::Ok);
+    ASSERT_EQ(key.setBinary(u"/opt/damaged", {1, 2, 3}), platform::RegStatus::Ok);
+    const auto listed = tool({"launches"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out, "2027-01-15T06:59:30 /opt/a/tripora\n2027-01-15T07:05:00 /opt/b/tripora\n");
+    EXPECT_NE(listed.err.find("/opt/damaged"), std::string::npos) << listed.err;
+}
 
 TEST_F(DeviceToolTest, SetsGetsListsAndDeletesValues) {
     struct Case {
@@ -69,7 +90,8 @@ TEST_F(DeviceToolTest, SetsGetsListsAndDeletesValues) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "Sub\\\nTemperature\tdword\t0\nCity1\tdword\t4294967295\nMask\tdword\t31\n"
-              "Version\\Letter\tstring\t \t\nName\tstring\tZ\xc3\xbcrich\nSmsnc\tbinary\tea070c00\nEmpty\tbinary\t\n");
+              "Version\\Letter\tstring\t "
+              "\t\nName\tstring\tZ\xc3\xbcrich\nSmsnc\tbinary\tea070c00\nEmpty\tbinary\t\n");
 
     EXPECT_EQ(tool({"reg", "delete", kOptions, "Temperature"}).exitCode, 0);
     r = tool({"reg", "get", kOptions, "Temperature"});
@@ -113,8 +135,9 @@ TEST_F(DeviceToolTest, BadInputIsAClearErrorAndChangesNothing) {
 
 TEST_F(DeviceToolTest, AnUnusableDeviceDirectoryIsReported) {
     std::ofstream(device.path() / "file") << "x";
-    const auto r = tripora::testing::runProcess({tripora::testing::builtProgram("tools/device/tripora-device").string(),
-                                                 "--device", (device.path() / "file" / "dev").string(), "db", "list"});
+    const auto r =
+        tripora::testing::runProcess({tripora::testing::builtProgram("tools/device/tripora-device").string(),
+                                      "--device", (device.path() / "file" / "dev").string(), "db", "list"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("cannot use device"), std::string::npos) << r.err;
 }
@@ -213,9 +236,10 @@ TEST_F(DeviceToolTest, InitAndApplyingFeedsAndRates) {
     EXPECT_EQ(r.out, "cities added 257\ncurrencies added 162\npacking items added 166\n");
     r = tool({"init"});
     EXPECT_EQ(r.out, "cities added 0\ncurrencies added 0\npacking items added 0\n");
-    EXPECT_EQ(tool({"db", "list"}).out,
-              "TpCity\t101\t257\nTpCurrency\t12002\t162\nTpPackingList\t101\t166\nTpPackingListCategory\t101\t8\n"
-              "TpWeather\t12001\t257\n");
+    EXPECT_EQ(
+        tool({"db", "list"}).out,
+        "TpCity\t101\t257\nTpCurrency\t12002\t162\nTpPackingList\t101\t166\nTpPackingListCategory\t101\t8\n"
+        "TpWeather\t12001\t257\n");
 
     const auto feed = device.path() / "norvane.fcs";
     std::ofstream(feed) << "header\nUSNY0996|FRI|40|30|1|SAT|41|31|2|SUN|42|32|3|MON|43|33|4|TUE|44|34|5|\n"
@@ -232,7 +256,8 @@ TEST_F(DeviceToolTest, InitAndApplyingFeedsAndRates) {
     std::ofstream(rates) << "USD,1.25\r\nXXX,2\r\nJPY,abc\r\n";
     r = tool({"apply-rates", rates.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "rates updated 1\nlines for unknown currencies 1\nlines with a rate that is not a number 1\n");
+    EXPECT_EQ(r.out,
+              "rates updated 1\nlines for unknown currencies 1\nlines with a rate that is not a number 1\n");
 
     for (const char* command : {"apply-feed", "apply-rates"}) {
         r = tool({command, (device.path() / "missing.dat").string()});
@@ -475,11 +500,11 @@ TEST_F(DeviceToolTest, ZonesAndTheDeviceClock) {
         EXPECT_EQ(lastLine(r.out), std::to_string(c.bias)) << r.out;
     }
     for (const auto& bad : std::vector<std::vector<std::string>>{{"zone", "36"},
-                                                                  {"zone", "-1"},
-                                                                  {"zone", "35", "--at", "noon"},
-                                                                  {"set-zone", "999"},
-                                                                  {"set-time", "2027-13-01T00:00:00"},
-                                                                  {"set-time"}}) {
+                                                                 {"zone", "-1"},
+                                                                 {"zone", "35", "--at", "noon"},
+                                                                 {"set-zone", "999"},
+                                                                 {"set-time", "2027-13-01T00:00:00"},
+                                                                 {"set-time"}}) {
         const auto r = tool(bad);
         EXPECT_EQ(r.exitCode, 2) << bad[0];
         EXPECT_FALSE(r.err.empty());
@@ -733,25 +758,29 @@ class DeviceToolUpdateTest : public DeviceToolTest {
 protected:
     void SetUp() override {
         auto& s = server.server();
-        s.Get("/content/tripora/weather/norvane.fcs", [this](const httplib::Request&, httplib::Response& res) {
-            res.status = feedStatus;
-            res.set_content("header\nUSNY0001|THU|50|40|1|FRI|51|41|2|SAT|52|42|3|SUN|53|43|4|MON|54|44|5|\n"
-                            "NOPE0001|THU|1|1|1|FRI|1|1|1|SAT|1|1|1|SUN|1|1|1|MON|1|1|1|\n",
-                            "text/plain");
-        });
-        s.Get("/content/tripora/currencies/currency.dat", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("USD,1.25\nGBP,0.75\nXXX,1\n", "text/plain");
-        });
-        s.Get("/content/tripora/service/ppc/400/welcome.txt", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("Welcome|Have a good trip.", "text/plain");
-        });
+        s.Get("/content/tripora/weather/norvane.fcs",
+              [this](const httplib::Request&, httplib::Response& res) {
+                  res.status = feedStatus;
+                  res.set_content(
+                      "header\nUSNY0001|THU|50|40|1|FRI|51|41|2|SAT|52|42|3|SUN|53|43|4|MON|54|44|5|\n"
+                      "NOPE0001|THU|1|1|1|FRI|1|1|1|SAT|1|1|1|SUN|1|1|1|MON|1|1|1|\n",
+                      "text/plain");
+              });
+        s.Get("/content/tripora/currencies/currency.dat",
+              [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content("USD,1.25\nGBP,0.75\nXXX,1\n", "text/plain");
+              });
+        s.Get("/content/tripora/service/ppc/400/welcome.txt",
+              [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content("Welcome|Have a good trip.", "text/plain");
+              });
         server.start();
         ASSERT_EQ(update({"init"}).exitCode, 0);
         ASSERT_EQ(update({"set-zone", "90"}).exitCode, 0);
     }
     ProcessResult update(std::vector<std::string> args, const std::string& base = {}) {
-        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(), "--device",
-                                   device.path().string()});
+        args.insert(args.begin(), {tripora::testing::builtProgram("tools/device/tripora-device").string(),
+                                   "--device", device.path().string()});
         return tripora::testing::runProcess(
             args, {"TRIPORA_FAKE_TIME=2027-03-11T12:00:00Z", "no_proxy=127.0.0.1",
                    "TRIPORA_CONTENT_BASE=" + (base.empty() ? server.base() : base)});
@@ -767,11 +796,15 @@ TEST_F(DeviceToolUpdateTest, UpdatesFetchApplyAndReport) {
               "fetched yes\nstatus 200\nrecords changed 1\nlines for unknown cities 1\nlines not applied 0\n"
               "service message Welcome\nHave a good trip.\n");
     r = update({"db", "dump", "TpWeather"});
-    EXPECT_NE(r.out.find("\"601\":\"USNY0001\",\"602\":\"eb07030004000b000000000000000000\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"601\":\"USNY0001\",\"602\":\"eb07030004000b000000000000000000\""),
+              std::string::npos)
+        << r.out;
 
     r = update({"update", "rates"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "fetched yes\nstatus 200\nrecords changed 2\nlines for unknown currencies 1\nlines not applied 0\n");
+    EXPECT_EQ(
+        r.out,
+        "fetched yes\nstatus 200\nrecords changed 2\nlines for unknown currencies 1\nlines not applied 0\n");
     r = update({"reg", "get", "Software\\Norvane\\Tripora\\Currency", "Last_Update"});
     EXPECT_EQ(r.out, "eb07030004000b000c00000000000000\n") << "2027-03-11 (a Thursday) 12:00:00";
 }
@@ -785,7 +818,8 @@ TEST_F(DeviceToolUpdateTest, AFileNotFetchedExitsWithOne) {
 }
 
 TEST_F(DeviceToolUpdateTest, BadInputIsAClearErrorAndChangesNothing) {
-    const auto before = update({"db", "dump", "TpWeather"}).out + update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out;
+    const auto before = update({"db", "dump", "TpWeather"}).out +
+                        update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out;
     const size_t asked = server.requestCount();
     struct Case {
         std::vector<std::string> args;
@@ -805,7 +839,8 @@ TEST_F(DeviceToolUpdateTest, BadInputIsAClearErrorAndChangesNothing) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(server.requestCount(), asked);
-    EXPECT_EQ(update({"db", "dump", "TpWeather"}).out + update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out,
+    EXPECT_EQ(update({"db", "dump", "TpWeather"}).out +
+                  update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out,
               before);
 }
 
