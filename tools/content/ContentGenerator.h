@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tripora::content {
 
@@ -43,6 +44,15 @@ std::string generateFeed(const CivilDate& date);
 std::string generateRates(const CivilDate& date);
 // gzip of `data` (RFC 1952); empty on failure.
 std::string gzip(const std::string& data);
+
+// The rows of a built-in table (170 cities, 162 currencies, 181 conditions), split at
+// `separator`; blank lines left out, a carriage return before each line end dropped.
+std::vector<std::vector<std::string>> tableRows(unsigned id, char separator);
+
+// Writes `data` to `path` through a new file beside it (fsynced), then renames it into
+// place, so a reader sees the old file or the new one, never a part. False with the
+// reason in *error; the old file is then untouched.
+bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error);
 
 // Writes the five files into `dir` (created when missing). False with the reason in
 // *error when the folder cannot be written.
