@@ -10,10 +10,12 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
 #include "app/core/CTriporaDoc.h"
+#include "platform/net/HttpFetch.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/SystemTzOffsets.h"
@@ -312,6 +314,521 @@ TEST_F(RatesFetchTest, NoFailureTouchesTheRatesThere) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+}
+
+// ---- The point-forecast service -------------------------------------------------------
+
+// The service's symbols as its documentation lists them (sleet is mixed rain and snow).
+const char* const kBaseSymbols[] = {"clearsky",
+                                    "fair",
+                                    "partlycloudy",
+                                    "cloudy",
+                                    "fog",
+                                    "lightrainshowers",
+                                    "rainshowers",
+                                    "heavyrainshowers",
+                                    "lightrainshowersandthunder",
+                                    "rainshowersandthunder",
+                                    "heavyrainshowersandthunder",
+                                    "lightsleetshowers",
+                                    "sleetshowers",
+                                    "heavysleetshowers",
+                                    "lightssleetshowersandthunder",
+                                    "sleetshowersandthunder",
+                                    "heavysleetshowersandthunder",
+                                    "lightsnowshowers",
+                                    "snowshowers",
+                                    "heavysnowshowers",
+                                    "lightssnowshowersandthunder",
+                                    "snowshowersandthunder",
+                                    "heavysnowshowersandthunder",
+                                    "lightrain",
+                                    "rain",
+                                    "heavyrain",
+                                    "lightrainandthunder",
+                                    "rainandthunder",
+                                    "heavyrainandthunder",
+                                    "lightsleet",
+                                    "sleet",
+                                    "heavysleet",
+                                    "lightsleetandthunder",
+                                    "sleetandthunder",
+                                    "heavysleetandthunder",
+                                    "lightsnow",
+                                    "snow",
+                                    "heavysnow",
+                                    "lightsnowandthunder",
+                                    "snowandthunder",
+                                    "heavysnowandthunder"};
+// The ones that come with _day, _night and _polartwilight.
+bool hasVariants(const std::string& base) {
+    return base == "clearsky" || base == "fair" || base == "partlycloudy" ||
+           base.find("showers") != std::string::npos;
+}
+
+std::map<int, std::pair<int, std::string>> conditionTable() {  // code -> icon, text
+    std::map<int, std::pair<int, std::string>> out;
+    for (const auto& row : tableRows(181, ','))
+        if (row.size() >= 3) out[std::atoi(row[0].c_str())] = {std::atoi(row[1].c_str()), row[2]};
+    return out;
+}
+
+TEST(ForecastSymbols, EverySymbolOfTheServiceMapsToAFittingCondition) {
+    const auto table = conditionTable();
+    std::set<std::string> listed(forecastSymbols().begin(), forecastSymbols().end());
+    size_t count = 0;
+    for (const std::string base : kBaseSymbols) {
+        const std::vector<std::string> variants =
+            hasVariants(base)
+                ? std::vector<std::string>{base + "_day", base + "_night", base + "_polartwilight"}
+                : std::vector<std::string>{base};
+        for (const std::string& symbol : variants) {
+            SCOPED_TRACE(symbol);
+            ++count;
+            EXPECT_TRUE(listed.count(symbol));
+            const auto code = conditionForSymbol(symbol);
+            ASSERT_TRUE(code);
+            ASSERT_TRUE(table.count(*code)) << *code;
+            const std::string& text = table.at(*code).second;
+            const auto has = [&](const char* word) { return text.find(word) != std::string::npos; };
+            const bool night =
+                symbol.find("_night") != std::string::npos || symbol.find("_polar") != std::string::npos;
+            if (base.find("thunder") != std::string::npos)
+                EXPECT_TRUE(has("Thunder") || has("Storm") || has("storm") || has("Squall")) << text;
+            else if (base.find("snow") != std::string::npos)
+                EXPECT_TRUE(has("Snow")) << text;
+            else if (base.find("sleet") != std::string::npos)
+                EXPECT_TRUE(has("Rain") && has("Snow")) << text;
+            else if (base.find("showers") != std::string::npos)
+                EXPECT_TRUE(has("Showers")) << text;
+            else if (base.find("rain") != std::string::npos)
+                EXPECT_TRUE(has("Rain")) << text;
+            if (base.find("thunder") == std::string::npos && base.find("light") == 0 &&
+                base.find("snowshowers") == std::string::npos)
+                EXPECT_TRUE(has("Light") || has("Scattered")) << text;
+            if (base == "clearsky") EXPECT_EQ(text, night ? "Clear" : "Sunny");
+            if (base == "fair") EXPECT_EQ(text, night ? "Mostly Clear" : "Mostly Sunny");
+            if (base == "partlycloudy") EXPECT_EQ(text, "Partly Cloudy");
+            if (base == "cloudy") EXPECT_EQ(text, "Cloudy");
+            if (base == "fog") EXPECT_EQ(text, "Foggy");
+        }
+    }
+    EXPECT_EQ(count, 83u);
+    EXPECT_FALSE(conditionForSymbol("clearsky"));
+    EXPECT_FALSE(conditionForSymbol("cloudy_day"));
+    EXPECT_FALSE(conditionForSymbol(""));
+}
+
+int64_t utc(int y, int mo, int d, int h) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    return static_cast<int64_t>(timegm(&tm));
+}
+
+std::string isoTime(int64_t t) {
+    const time_t tt = static_cast<time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+// A compact document as the service gives it: hourly for `hourly` hours from `start`
+// (the hour of the request), then six-hourly at 00, 06, 12 and 18 UTC up to `end`; the
+// last entry has no periods.
+std::string compactDocument(int latitude, int longitude, int64_t start, int64_t end, int hourly,
+                            const std::function<double(int64_t)>& temperature,
+                            const std::function<std::string(int64_t)>& symbol) {
+    std::vector<int64_t> times;
+    for (int64_t t = start; t < start + int64_t{hourly} * 3600; t += 3600) times.push_back(t);
+    for (int64_t t = (start + int64_t{hourly} * 3600 + 21599) / 21600 * 21600; t <= end; t += 21600)
+        times.push_back(t);
+    char head[512];
+    std::snprintf(
+        head, sizeof head,
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[%.4f,%.4f,12]},"
+        "\"properties\":{\"meta\":{\"updated_at\":\"%s\",\"units\":{\"air_pressure_at_sea_level\":\"hPa\","
+        "\"air_temperature\":\"celsius\",\"cloud_area_fraction\":\"%%\",\"precipitation_amount\":\"mm\","
+        "\"relative_humidity\":\"%%\",\"wind_from_direction\":\"degrees\",\"wind_speed\":\"m/s\"}},"
+        "\"timeseries\":[",
+        longitude / 100.0, latitude / 100.0, isoTime(start - 1800).c_str());
+    std::string json = head;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const int64_t t = times[i];
+        char instant[256];
+        std::snprintf(
+            instant, sizeof instant,
+            "{\"time\":\"%s\",\"data\":{\"instant\":{\"details\":{\"air_pressure_at_sea_level\":1013.2,"
+            "\"air_temperature\":%.1f,\"cloud_area_fraction\":55.3,\"relative_humidity\":81.0,"
+            "\"wind_from_direction\":212.4,\"wind_speed\":3.9}}",
+            isoTime(t).c_str(), temperature(t));
+        json += i ? "," : "";
+        json += instant;
+        const auto period = [&](const char* name, bool precipitation) {
+            json += std::string(",\"") + name + "\":{\"summary\":{\"symbol_code\":\"" + symbol(t) +
+                    "\"},\"details\":{" + (precipitation ? "\"precipitation_amount\":0.4" : "") + "}}";
+        };
+        if (i + 1 < times.size()) {
+            period("next_12_hours", false);
+            if (t < start + int64_t{hourly} * 3600) period("next_1_hours", true);
+            period("next_6_hours", true);
+        }
+        json += "}}";
+    }
+    return json + "]}}";
+}
+
+double fixtureTemperature(int64_t t, int city) {
+    // A daily swing around a level of the city, rounded to tenths as the service gives them.
+    const double c =
+        4.0 * city - 8 + 7.5 * std::sin(2 * M_PI * ((t % 86400) / 86400.0) + city) + (t / 86400 % 5);
+    return std::round(c * 10) / 10;
+}
+
+// The local day number and hour of an instant, by the C library's reading of the zone.
+std::pair<int64_t, int> localDayAndHour(const tripora::testing::SystemTzOffsets& tz, int64_t t) {
+    const int64_t local = t - int64_t{tz.biasAt(t)} * 60;
+    const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    return {day, static_cast<int>((local - day * 86400) / 3600)};
+}
+
+const int64_t kNow = utc(2026, 12, 13, 20);  // Sunday 20:00 UTC: Monday morning in Auckland
+const int64_t kEnd = kNow + 10 * 86400;
+
+// The cities of the fixture, with their zones' names in the system database.
+std::vector<ForecastCity> fixtureCities() {
+    std::vector<ForecastCity> out;
+    const std::set<std::string> names = {"Auckland", "Honolulu HI", "Oslo",      "Tokyo",
+                                         "Adelaide", "Addis Ababa", "Alexandria"};
+    for (const ForecastCity& c : seedForecastCities())
+        if (names.count(c.name) || out.size() < 9 && c.name < "B" && !names.count(c.name)) out.push_back(c);
+    return out;
+}
+
+// What the fixture says for each city: the expected five days, worked out from the
+// instants by the C library's zone offsets, and the document.
+struct CityFixture {
+    ForecastCity city;
+    std::string document;
+    std::string expectedLine;
+};
+
+std::vector<CityFixture> buildFixtures(const std::vector<ForecastCity>& cities) {
+    static const char* const kNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    std::vector<CityFixture> out;
+    size_t nextSymbol = 0;
+    for (size_t c = 0; c < cities.size(); ++c) {
+        const ForecastCity& city = cities[c];
+        const auto zoneName = platform::TimeZoneService::system().zoneName(city.zone);
+        EXPECT_TRUE(zoneName) << city.name;
+        tripora::testing::SystemTzOffsets tz(*zoneName);
+        const int64_t today = localDayAndHour(tz, kNow).first;
+        // Each local day has one of the service's symbols, every symbol in turn: the day
+        // variant by day, the night one in the evening, polar twilight before dawn.
+        std::map<int64_t, std::string> baseOfDay;
+        for (int64_t d = today - 1; d <= today + 11; ++d)
+            baseOfDay[d] = kBaseSymbols[nextSymbol++ % std::size(kBaseSymbols)];
+        const auto symbol = [&](int64_t t) {
+            const auto [day, hour] = localDayAndHour(tz, t);
+            const std::string base = baseOfDay[day];
+            if (!hasVariants(base)) return base;
+            return base + (hour >= 6 && hour < 18 ? "_day" : hour >= 18 ? "_night" : "_polartwilight");
+        };
+        const auto temperature = [&](int64_t t) { return fixtureTemperature(t, static_cast<int>(c)); };
+        CityFixture f{city,
+                      compactDocument(city.latitude, city.longitude, kNow, kEnd, 60, temperature, symbol),
+                      city.code};
+        // The expected days, from the instants the document holds.
+        std::map<int64_t, std::pair<double, double>> range;
+        for (int64_t t = kNow; t <= kEnd; t += 3600) {
+            if (t >= kNow + 60 * 3600 && t % 21600 != 0) continue;
+            const int64_t day = localDayAndHour(tz, t).first;
+            auto [it, fresh] = range.emplace(day, std::make_pair(temperature(t), temperature(t)));
+            it->second.first = std::max(it->second.first, temperature(t));
+            it->second.second = std::min(it->second.second, temperature(t));
+        }
+        for (int64_t d = today; d < today + 5; ++d) {
+            const std::string base = baseOfDay[d];
+            // Today may have only its evening left, which shows the night variant.
+            const int hourNow = localDayAndHour(tz, kNow).second;
+            const char* variant = d > today || hourNow < 18 ? "_day" : "_night";
+            const int condition = *conditionForSymbol(hasVariants(base) ? base + variant : base);
+            const auto f2 = [](double celsius) { return std::to_string(std::lround(celsius * 1.8 + 32)); };
+            const time_t noon = static_cast<time_t>(d * 86400 + 43200);
+            std::tm tm{};
+            gmtime_r(&noon, &tm);
+            f.expectedLine += std::string("|") + kNames[tm.tm_wday] + "|" + f2(range[d].first) + "|" +
+                              f2(range[d].second) + "|" + std::to_string(condition);
+        }
+        f.expectedLine += "|";
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// A local stand-in for the forecast service: answers each city's document by its
+// coordinates, with Last-Modified and Expires, 304 to a request that has it already, or
+// what `mode` says for the city `faulty`.
+struct ForecastSource {
+    enum Mode { Good, ServerError, Truncated, Malformed, Short, TooMany } mode = Good;
+    std::string faulty;
+    bool fresh = false;  // Expires an hour ahead, else already past
+    std::vector<CityFixture> fixtures;
+    std::mutex mutex;
+    std::vector<std::string> queries;  // "lat=..&lon=.." as asked
+    LocalHttpServer http;
+    explicit ForecastSource(std::vector<CityFixture> f) : fixtures(std::move(f)) {
+        http.server().Get("/weatherapi/locationforecast/2.0/compact", [this](const httplib::Request& req,
+                                                                             httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                queries.push_back("lat=" + req.get_param_value("lat") + "&lon=" + req.get_param_value("lon"));
+            }
+            const CityFixture* city = nullptr;
+            for (const auto& f : fixtures) {
+                const auto coordinate = [](int v) {
+                    char t[16];
+                    std::snprintf(t, sizeof t, "%.2f", v / 100.0);
+                    return std::string(t);
+                };
+                if (req.get_param_value("lat") == coordinate(f.city.latitude) &&
+                    req.get_param_value("lon") == coordinate(f.city.longitude))
+                    city = &f;
+            }
+            if (!city) {
+                res.status = 400;
+                return;
+            }
+            const bool fault = city->city.code == faulty;
+            if (fault && mode == ServerError) {
+                res.status = 500;
+                res.set_content("{\"error\":\"internal\"}", "application/json");
+                return;
+            }
+            if (fault && mode == TooMany) {
+                res.status = 429;
+                res.set_header("Retry-After", "300");
+                return;
+            }
+            res.set_header("Last-Modified", "Sun, 13 Dec 2026 19:30:00 GMT");
+            res.set_header("Expires", platform::httpDate(std::time(nullptr) + (fresh ? 3600 : -3600)));
+            if (!fault && req.get_header_value("If-Modified-Since") == "Sun, 13 Dec 2026 19:30:00 GMT") {
+                res.status = 304;
+                return;
+            }
+            std::string body = city->document;
+            if (fault && mode == Malformed) body = body.substr(0, body.size() - 40);  // ends mid-document
+            if (fault && mode == Short)
+                body = compactDocument(
+                    city->city.latitude, city->city.longitude, kNow, kNow + 2 * 86400, 48,
+                    [](int64_t) { return 10.0; }, [](int64_t) { return std::string("cloudy"); });
+            if (fault && mode == Truncated) {
+                const std::string half = body.substr(0, body.size() / 2);
+                res.set_content_provider(body.size(), "application/json",
+                                         [half](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset == 0) sink.write(half.data(), half.size());
+                                             return offset == 0;
+                                         });
+                return;
+            }
+            res.set_content(body, "application/json");
+        });
+        http.start();
+    }
+    std::string url() const { return http.base() + "/weatherapi/locationforecast/2.0/compact"; }
+};
+
+class ForecastFetchTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("no_proxy", "127.0.0.1,localhost", 1); }
+    ForecastFetchOptions options(const std::string& url, const std::vector<CityFixture>& fixtures) const {
+        ForecastFetchOptions o;
+        o.url = url;
+        o.outDir = dir.path() / "content";
+        o.cacheDir = dir.path() / "cache";
+        o.userAgent = kUserAgent;
+        o.requestsPerSecond = 0;
+        o.nowUtc = kNow;
+        for (const auto& f : fixtures) o.cities.push_back(f.city);
+        return o;
+    }
+    TempDir dir;
+};
+
+std::vector<std::string> feedLines(const std::string& feed) {
+    std::vector<std::string> out;
+    std::istringstream in(feed);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+std::string gunzip(const std::string& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    std::string out(packed.size() * 20 + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? out : std::string();
+}
+
+TEST_F(ForecastFetchTest, EachCityGetsItsOwnFiveLocalDays) {
+    const auto fixtures = buildFixtures(fixtureCities());
+    ASSERT_GE(fixtures.size() * 5, std::size(kBaseSymbols)) << "every symbol comes up";
+    ForecastSource source(fixtures);
+    std::ostringstream log;
+    const FetchOutcome o = fetchForecasts(options(source.url(), fixtures), log);
+    ASSERT_TRUE(o.ok) << log.str();
+    EXPECT_TRUE(o.written);
+    const std::string feed = readAll(dir.path() / "content" / kFeedFile);
+    std::vector<std::string> expected;
+    for (const auto& f : fixtures) expected.push_back(f.expectedLine);
+    EXPECT_EQ(feedLines(feed), expected);
+    EXPECT_EQ(gunzip(readAll(dir.path() / "content" / kGzipFeedFile)), feed);
+
+    // Auckland's first day is Monday there while it is still Sunday in UTC; Honolulu's
+    // is Sunday.
+    for (const auto& line : feedLines(feed)) {
+        if (line.rfind("NZXX0001|", 0) == 0) EXPECT_EQ(line.substr(9, 4), "MON|") << line;
+        if (line.rfind("USHI0001|", 0) == 0) EXPECT_EQ(line.substr(9, 4), "SUN|") << line;
+    }
+    // What was sent: our User-Agent, two decimals of the seed's coordinates.
+    ASSERT_EQ(source.http.requestCount(), fixtures.size());
+    for (const auto& r : source.http.requests()) {
+        EXPECT_EQ(r.values("User-Agent"), std::vector<std::string>{kUserAgent});
+        EXPECT_TRUE(r.values("If-Modified-Since").empty());
+    }
+    std::lock_guard lock(source.mutex);
+    EXPECT_EQ(std::count(source.queries.begin(), source.queries.end(), "lat=-36.85&lon=174.76"), 1);
+}
+
+TEST_F(ForecastFetchTest, TheCacheIsUsedUntilItExpiresAndRenewedByA304) {
+    const auto fixtures = buildFixtures(fixtureCities());
+    ForecastSource source(fixtures);
+    source.fresh = true;
+    std::ostringstream log;
+    ASSERT_TRUE(fetchForecasts(options(source.url(), fixtures), log).written) << log.str();
+    const auto feedPath = dir.path() / "content" / kFeedFile;
+    const FileState first = stateOf(feedPath);
+    const size_t asked = source.http.requestCount();
+
+    // Unexpired: nothing is asked; the feed is the same and stays as it is.
+    FetchOutcome o = fetchForecasts(options(source.url(), fixtures), log);
+    EXPECT_TRUE(o.ok);
+    EXPECT_FALSE(o.written);
+    EXPECT_EQ(source.http.requestCount(), asked);
+    EXPECT_EQ(stateOf(feedPath), first);
+
+    // Expired: each city is asked with If-Modified-Since; 304s keep the feed.
+    std::filesystem::remove_all(dir.path() / "cache");
+    source.fresh = false;
+    ASSERT_TRUE(fetchForecasts(options(source.url(), fixtures), log).ok);  // a cache of expired answers
+    const size_t before = source.http.requestCount();
+    const FileState second = stateOf(feedPath);
+    o = fetchForecasts(options(source.url(), fixtures), log);
+    EXPECT_TRUE(o.ok) << log.str();
+    EXPECT_FALSE(o.written);
+    EXPECT_EQ(stateOf(feedPath), second);
+    const auto requests = source.http.requests();
+    ASSERT_EQ(requests.size(), before + fixtures.size());
+    for (size_t i = before; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].values("If-Modified-Since"),
+                  std::vector<std::string>{"Sun, 13 Dec 2026 19:30:00 GMT"});
+}
+
+TEST_F(ForecastFetchTest, NoFailureTouchesTheFeedThere) {
+    const auto fixtures = buildFixtures(fixtureCities());
+    ForecastSource source(fixtures);
+    std::ostringstream log;
+    ASSERT_TRUE(fetchForecasts(options(source.url(), fixtures), log).written) << log.str();
+    const auto content = dir.path() / "content";
+    const FileState feed = stateOf(content / kFeedFile), packed = stateOf(content / kGzipFeedFile);
+    std::string closedUrl;
+    {
+        LocalHttpServer gone;
+        gone.start();
+        closedUrl = gone.base() + "/weatherapi/locationforecast/2.0/compact";
+    }
+    source.faulty = fixtures[1].city.code;
+    const struct {
+        const char* what;
+        ForecastSource::Mode mode;
+        const char* logged;
+    } cases[] = {{"HTTP 500", ForecastSource::ServerError, "HTTP 500"},
+                 {"cut off", ForecastSource::Truncated, "no answer"},
+                 {"malformed", ForecastSource::Malformed, "not JSON"},
+                 {"two days only", ForecastSource::Short, "does not cover local day"},
+                 {"429", ForecastSource::TooMany, "HTTP 429"},
+                 {"unreachable", ForecastSource::Good, "no answer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        source.mode = c.mode;
+        std::filesystem::remove_all(dir.path() / "cache");  // every city is asked
+        std::ostringstream caseLog;
+        const FetchOutcome o = fetchForecasts(
+            options(std::string(c.what) == "unreachable" ? closedUrl : source.url(), fixtures), caseLog);
+        EXPECT_FALSE(o.ok);
+        EXPECT_FALSE(o.written);
+        EXPECT_NE(caseLog.str().find(c.logged), std::string::npos) << caseLog.str();
+        EXPECT_NE(caseLog.str().find("kept"), std::string::npos) << caseLog.str();
+        EXPECT_EQ(stateOf(content / kFeedFile), feed);
+        EXPECT_EQ(stateOf(content / kGzipFeedFile), packed);
+        if (c.mode == ForecastSource::TooMany) {
+            ASSERT_TRUE(o.retryAfter);
+            EXPECT_EQ(*o.retryAfter, 300);
+        }
+    }
+}
+
+TEST(ForecastDays, TheDaysConditionIsThePrevailingWeather) {
+    // One UTC day, hour by hour: `hours` of each symbol from 06:00, the rest of the
+    // day and the four days after cloudy.
+    struct Case {
+        std::vector<std::pair<const char*, int>> daylight;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{"clearsky_day", 10}, {"rainshowersandthunder_day", 1}, {"fair_day", 1}},
+         "rainshowersandthunder_day"},
+        {{{"fair_day", 10}, {"rain", 2}}, "fair_day"},
+        {{{"cloudy", 8}, {"lightrain", 4}}, "lightrain"},
+        {{{"cloudy", 6}, {"lightrain", 3}, {"heavyrain", 3}}, "heavyrain"},
+        {{{"partlycloudy_day", 6}, {"cloudy", 6}}, "cloudy"},
+        {{{"clearsky_day", 7}, {"fog", 5}}, "clearsky_day"},
+    };
+    const int64_t day = utc(2026, 12, 14, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<std::string> bySlot(12);
+        size_t slot = 0;
+        for (const auto& [symbol, n] : c.daylight)
+            for (int i = 0; i < n; ++i) bySlot.at(slot++) = symbol;
+        const auto symbol = [&](int64_t t) {
+            const int64_t h = (t - day) / 3600;
+            return h >= 6 && h < 18 ? bySlot[static_cast<size_t>(h - 6)] : std::string("cloudy");
+        };
+        const std::string json = compactDocument(
+            0, 0, day, day + 7 * 86400, 24 * 7, [](int64_t) { return 12.0; }, symbol);
+        std::string error;
+        const auto days = forecastDays(
+            json, ForecastCity{"Null Island", "XX", 0, 0, 0}, day + 3600,
+            [](uint16_t, int64_t) { return std::optional<int32_t>(0); }, &error);
+        ASSERT_TRUE(days) << error;
+        EXPECT_EQ((*days)[0].condition, *conditionForSymbol(c.expected));
+        EXPECT_EQ((*days)[0].weekday, 1);  // Monday
+        EXPECT_EQ((*days)[1].condition, *conditionForSymbol("cloudy"));
+        EXPECT_EQ((*days)[0].high, 54);  // 12 °C
+    }
 }
 
 }  // namespace

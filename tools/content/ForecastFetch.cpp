@@ -358,7 +358,7 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
         }
         std::string error;
         std::optional<std::vector<ForecastDay>> days;
-        if (haveBody && expires && *expires > now) {
+        if (haveBody && expires && *expires > static_cast<int64_t>(std::time(nullptr))) {
             days = forecastDays(body, city, now, biasAt, &error);
             if (days) ++fromCache;
         }

@@ -82,7 +82,8 @@ struct ForecastFetchOptions {
     double requestsPerSecond = 4;      // 0: no pause between requests
     std::vector<ForecastCity> cities;  // empty: the seed cities
     std::optional<int64_t> nowUtc;     // the time the local days count from (default: now)
-    BiasAt biasAt;                     // default: the system's time-zone service
+    // (Expires is always compared with the clock.)
+    BiasAt biasAt;  // default: the system's time-zone service
     // When set and true, the run ends before its next request (nothing is written).
     const std::atomic<bool>* cancel = nullptr;
 };
