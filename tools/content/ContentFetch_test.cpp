@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -222,6 +224,7 @@ struct RatesSource {
             }
             res.set_content(body, "text/xml");
         });
+        http.server().set_tcp_nodelay(true);  // no stall between the header and body writes
         http.start();
     }
     std::string url() const { return http.base() + "/stats/eurofxref/eurofxref-daily.xml"; }
@@ -637,6 +640,7 @@ struct ForecastSource {
             }
             res.set_content(body, "application/json");
         });
+        http.server().set_tcp_nodelay(true);  // no stall between the header and body writes
         http.start();
     }
     std::string url() const { return http.base() + "/weatherapi/locationforecast/2.0/compact"; }
@@ -829,6 +833,88 @@ TEST(ForecastDays, TheDaysConditionIsThePrevailingWeather) {
         EXPECT_EQ((*days)[1].condition, *conditionForSymbol("cloudy"));
         EXPECT_EQ((*days)[0].high, 54);  // 12 °C
     }
+}
+
+// ---- serve --refresh: the real program ---------------------------------------------------
+
+// A forecast service for any coordinates, from the hour it is asked on, or 500s.
+struct AnyPlaceForecasts {
+    std::atomic<bool> failing{false};
+    LocalHttpServer http;
+    AnyPlaceForecasts() {
+        http.server().Get("/compact", [this](const httplib::Request&, httplib::Response& res) {
+            if (failing) {
+                res.status = 500;
+                return;
+            }
+            const int64_t hour = std::time(nullptr) / 3600 * 3600;
+            res.set_content(
+                compactDocument(
+                    0, 0, hour, hour + 10 * 86400, 60, [](int64_t t) { return fixtureTemperature(t, 3); },
+                    [](int64_t) { return std::string("fair_day"); }),
+                "application/json");
+        });
+        http.server().set_tcp_nodelay(true);  // no stall between the header and body writes
+        http.start();
+    }
+};
+
+class RefreshProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("no_proxy", "127.0.0.1,localhost", 1); }
+    std::string program() const {
+        return tripora::testing::builtProgram("tools/content/tripora-content").string();
+    }
+    TempDir dir;
+};
+
+TEST_F(RefreshProgramTest, ServesWhileItRefreshesAndKeepsWhatAFailedFetchWouldSpoil) {
+    const auto folder = dir.path() / "content";
+    auto g = tripora::testing::runProcess({program(), "generate", folder.string()});
+    ASSERT_EQ(g.exitCode, 0) << g.err;
+    const FileState generatedFeed = stateOf(folder / kFeedFile);
+    RatesSource rates;
+    AnyPlaceForecasts forecasts;
+    forecasts.failing = true;
+    const size_t cities = seedForecastCities().size();
+
+    for (const bool metFails : {true, false}) {
+        SCOPED_TRACE(metFails ? "the forecast service fails" : "both sources answer");
+        forecasts.failing = metFails;
+        tripora::testing::ChildProcess server(
+            {program(), "serve", folder.string(), "--port", "0", "--refresh", "1h", "--ecb-url", rates.url(),
+             "--met-url", forecasts.http.base() + "/compact", "--cache", (dir.path() / "cache").string(),
+             "--rate", "0", "--user-agent", kUserAgent});
+        std::string line, ratesLine, forecastsLine, base;
+        ASSERT_TRUE(server.readLine(&line));
+        ASSERT_EQ(line.rfind("serving ", 0), 0u) << line;
+        base = line.substr(line.find(" at ") + 4);
+        while ((ratesLine.empty() || forecastsLine.empty()) && server.readLine(&line, 120000)) {
+            if (line.rfind("rates: ", 0) == 0) ratesLine = line;
+            if (line.rfind("forecasts: ", 0) == 0) forecastsLine = line;
+        }
+        ASSERT_FALSE(ratesLine.empty());
+        ASSERT_FALSE(forecastsLine.empty());
+        // Served while refreshing: the rates as the bank gave them.
+        std::string error;
+        const auto body = platform::fetchUrl(base + "/content/tripora/currencies/currency.dat?1");
+        ASSERT_TRUE(body);
+        EXPECT_EQ(*body, ratesFileFor(*parseReferenceRates(rates.body, &error)));
+        if (metFails) {
+            EXPECT_NE(forecastsLine.find("HTTP 500"), std::string::npos) << forecastsLine;
+            EXPECT_EQ(stateOf(folder / kFeedFile), generatedFeed) << "the generated feed stays";
+        } else {
+            EXPECT_NE(forecastsLine.find("written"), std::string::npos) << forecastsLine;
+            const auto feed = platform::fetchUrl(base + "/content/tripora/weather/norvane.fcs?2");
+            ASSERT_TRUE(feed);
+            const auto lines = feedLines(*feed);
+            EXPECT_EQ(lines.size(), cities);
+            for (const auto& l : lines) EXPECT_NE(l.find("|3400|"), std::string::npos) << l;  // Mostly Sunny
+        }
+        server.kill(SIGTERM);
+        EXPECT_EQ(server.wait(), 0);
+    }
+    EXPECT_EQ(rates.http.requests().back().values("User-Agent"), std::vector<std::string>{kUserAgent});
 }
 
 }  // namespace

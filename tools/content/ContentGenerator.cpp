@@ -169,7 +169,8 @@ const char* const kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"
 
 }  // namespace
 
-bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error) {
+bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error,
+                bool durable) {
     const std::filesystem::path temp = path.string() + ".new";
     ::unlink(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -189,7 +190,7 @@ bool writeWhole(const std::filesystem::path& path, const std::string& data, std:
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
         *error = "cannot write " + temp.string() + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
         return false;

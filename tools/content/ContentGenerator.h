@@ -49,10 +49,13 @@ std::string gzip(const std::string& data);
 // `separator`; blank lines left out, a carriage return before each line end dropped.
 std::vector<std::vector<std::string>> tableRows(unsigned id, char separator);
 
-// Writes `data` to `path` through a new file beside it (fsynced), then renames it into
-// place, so a reader sees the old file or the new one, never a part. False with the
-// reason in *error; the old file is then untouched.
-bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error);
+// Writes `data` to `path` through a new file beside it, then renames it into place, so a
+// reader sees the old file or the new one, never a part. `durable`: the new file reaches
+// the disk before the rename (content); without it a crash may leave an empty or short
+// file (a cache that is checked when read). False with the reason in *error; the old
+// file is then untouched.
+bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error,
+                bool durable = true);
 
 // Writes the five files into `dir` (created when missing). False with the reason in
 // *error when the folder cannot be written.

@@ -385,7 +385,7 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
                 expires = answer.expires;
                 if (days) {
                     std::string ignored;
-                    writeWhole(bodyPath, body, &ignored);
+                    writeWhole(bodyPath, body, &ignored, false);
                 }
             } else {
                 if ((answer.status == 429 || answer.status == 503) && answer.retryAfter)
@@ -398,7 +398,7 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
                 writeWhole(metaPath,
                            url + "\n" + (lastModified ? std::to_string(*lastModified) : "-") + "\n" +
                                (expires ? std::to_string(*expires) : "-") + "\n",
-                           &ignored);
+                           &ignored, false);
             }
         }
         if (!days) {

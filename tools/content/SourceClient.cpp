@@ -110,7 +110,7 @@ SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifMo
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate, as the services offer
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");  // both services compress with gzip
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, d.limits.connectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, d.limits.totalTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
