@@ -25,6 +25,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/CurrencyStore.h"
+#include "tools/content/CompactForecast.h"
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ContentRefresher.h"
 #include "tools/content/ForecastFetch.h"
@@ -832,6 +833,45 @@ TEST(ForecastDays, TheDaysConditionIsThePrevailingWeather) {
         EXPECT_EQ((*days)[0].weekday, 1);  // Monday
         EXPECT_EQ((*days)[1].condition, *conditionForSymbol("cloudy"));
         EXPECT_EQ((*days)[0].high, 54);  // 12 °C
+    }
+}
+
+TEST(CompactForecast, OnlyWholeJsonIsRead) {
+    const std::string good =
+        R"({"type":"Feature","properties":{"meta":{"units":{"air_temperature":"celsius"}},"timeseries":[)"
+        R"({"time":"2026-12-13T20:00:00Z","data":{"instant":{"details":{"air_temperature":-3.5e0}},)"
+        R"("next_1_hours":{"summary":{"symbol_code":"snow"},"details":{"precipitation_amount":0.3}}}},)"
+        R"({"time":"2026-12-13T21:00:00Z","data":{"instant":{"details":{"air_temperature":12,"x":[1,true,null,"\u00e9\n"]}}}}]}})";
+    std::string error;
+    const auto entries = readCompactForecast(good, &error);
+    ASSERT_TRUE(entries) << error;
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].time, "2026-12-13T20:00:00Z");
+    EXPECT_EQ((*entries)[0].airTemperature, -3.5);
+    EXPECT_EQ((*entries)[0].symbol1, "snow");
+    EXPECT_TRUE((*entries)[0].symbol6.empty());
+    EXPECT_EQ((*entries)[1].airTemperature, 12.0);
+    EXPECT_TRUE((*entries)[1].symbol1.empty());
+
+    const struct {
+        const char* what;
+        std::string text;
+    } bad[] = {{"empty", ""},
+               {"cut off", good.substr(0, good.size() - 1)},
+               {"cut off in a string", good.substr(0, good.find("snow") + 2)},
+               {"text after the value", good + "x"},
+               {"a bare word", R"({"a":nul})"},
+               {"a bad number", R"({"a":1.})"},
+               {"a leading zero", R"({"a":01})"},
+               {"a missing colon", R"({"a" 1})"},
+               {"a trailing comma", R"({"a":1,})"},
+               {"a raw line feed in a string", "{\"a\":\"x\ny\"}"},
+               {"a bad escape", R"({"a":"\q"})"},
+               {"nested too deep", std::string(100, '[') + std::string(100, ']')}};
+    for (const auto& c : bad) {
+        std::string why;
+        EXPECT_FALSE(readCompactForecast(c.text, &why)) << c.what;
+        EXPECT_NE(why.find("not JSON"), std::string::npos) << c.what << ": " << why;
     }
 }
 

@@ -1,15 +1,11 @@
 #include "tools/content/ForecastFetch.h"
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -18,6 +14,7 @@
 #include <thread>
 
 #include "platform/time/TimeZoneService.h"
+#include "tools/content/CompactForecast.h"
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/SourceClient.h"
 
@@ -112,22 +109,29 @@ const std::map<std::string, SymbolInfo, std::less<>>& symbolTable() {
 }
 
 // Seconds since 1970 of "YYYY-MM-DDTHH:MM:SSZ".
-std::optional<int64_t> parseUtc(const QString& text) {
+std::optional<int64_t> parseUtc(std::string_view text) {
+    const auto digits = [&](size_t at, size_t n, int* out) {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
     int y, mo, d, h, mi, s;
-    char z = 0;
-    const QByteArray bytes = text.toLatin1();
-    if (std::sscanf(bytes.constData(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 ||
-        z != 'Z')
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z' || !digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) ||
+        !digits(11, 2, &h) || !digits(14, 2, &mi) || !digits(17, 2, &s))
         return std::nullopt;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<int64_t>(timegm(&tm));
+    // Days from 1970-01-01 of a civil date (proleptic Gregorian).
+    const int yy = y - (mo <= 2);
+    const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int64_t yoe = yy - era * 400;
+    const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return days * 86400 + h * 3600 + mi * 60 + s;
 }
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -142,6 +146,59 @@ std::string readFile(const std::filesystem::path& path, bool* found = nullptr) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+struct CachedAnswer {
+    std::optional<int64_t> lastModified;
+    std::optional<int64_t> expires;
+    std::string body;
+};
+
+// The cache file: a first line naming it, then per answer one line "URL TAB
+// LAST-MODIFIED TAB EXPIRES TAB LENGTH" (times in seconds, "-" for none) and the body of
+// that length with a line feed after it. Reading stops at the first entry that does not
+// fit, so a damaged file costs requests, never a wrong forecast (each body is checked
+// again when used).
+constexpr char kCacheHeader[] = "tripora-content forecast answers 1\n";
+
+std::map<std::string, CachedAnswer> readCache(const std::filesystem::path& path) {
+    std::map<std::string, CachedAnswer> out;
+    const std::string text = readFile(path);
+    if (text.rfind(kCacheHeader, 0) != 0) return out;
+    size_t at = std::strlen(kCacheHeader);
+    const auto time = [](const std::string& field) -> std::optional<int64_t> {
+        if (field.empty() || field == "-") return std::nullopt;
+        return std::atoll(field.c_str());
+    };
+    while (at < text.size()) {
+        const size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos) break;
+        std::vector<std::string> fields;
+        std::istringstream line(text.substr(at, lineEnd - at));
+        for (std::string f; std::getline(line, f, '\t');) fields.push_back(f);
+        if (fields.size() != 4 || fields[3].empty() ||
+            fields[3].find_first_not_of("0123456789") != std::string::npos || fields[3].size() > 9)
+            break;
+        const size_t length = std::stoul(fields[3]);
+        if (lineEnd + 1 + length + 1 > text.size() || text[lineEnd + 1 + length] != '\n') break;
+        out[fields[0]] = {time(fields[1]), time(fields[2]), text.substr(lineEnd + 1, length)};
+        at = lineEnd + 1 + length + 1;
+    }
+    return out;
+}
+
+std::string cacheText(const std::map<std::string, CachedAnswer>& cache) {
+    std::string out = kCacheHeader;
+    const auto time = [](const std::optional<int64_t>& t) {
+        return t ? std::to_string(*t) : std::string("-");
+    };
+    for (const auto& [url, a] : cache) {
+        out += url + "\t" + time(a.lastModified) + "\t" + time(a.expires) + "\t" +
+               std::to_string(a.body.size()) + "\n";
+        out += a.body;
+        out += '\n';
+    }
+    return out;
 }
 
 std::string coordinate(int hundredths) {
@@ -193,88 +250,94 @@ std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, cons
         *error = why;
         return std::nullopt;
     };
-    QJsonParseError parseError{};
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail("not JSON (" + parseError.errorString().toStdString() + " at byte " +
-                    std::to_string(parseError.offset) + ")");
-    const QJsonArray series = doc.object().value("properties").toObject().value("timeseries").toArray();
-    if (series.isEmpty()) return fail("no forecast time series in the document");
+    const auto entries = readCompactForecast(json, error);
+    if (!entries) return std::nullopt;
+    if (entries->empty()) return fail("no forecast time series in the document");
 
-    const auto localDay = [&](int64_t utc, int* hour) -> std::optional<int64_t> {
-        const auto bias = biasAt(city.zone, utc);
-        if (!bias) return std::nullopt;
-        const int64_t local = utc - int64_t{*bias} * 60;
-        if (hour) *hour = static_cast<int>(floorDiv(local, 3600) - floorDiv(local, 86400) * 24);
-        return floorDiv(local, 86400);
+    // The zone's offset is asked for at each entry and at the end of its period; the hours
+    // between take it from their start unless the offset changes within the period.
+    const auto localOf = [&](int64_t utc, int32_t bias, int64_t* day, int* hour) {
+        const int64_t local = utc - int64_t{bias} * 60;
+        *day = floorDiv(local, 86400);
+        *hour = static_cast<int>(floorDiv(local - *day * 86400, 3600));
     };
-    const auto today = localDay(nowUtc, nullptr);
-    if (!today) return fail("no time-zone offsets for zone " + std::to_string(city.zone));
+    const auto nowBias = biasAt(city.zone, nowUtc);
+    if (!nowBias) return fail("no time-zone offsets for zone " + std::to_string(city.zone));
+    int64_t today = 0;
+    int ignoredHour = 0;
+    localOf(nowUtc, *nowBias, &today, &ignoredHour);
 
     struct DayData {
         double high = -1e9, low = 1e9;
         bool hasTemperature = false;
-        std::map<std::string, int> daylightHours, allHours;  // symbol -> hours
+        // Hours per symbol, in order of first appearance; daylight hours and all hours.
+        std::vector<std::pair<const SymbolInfo*, int>> daylight, all;
     };
-    std::vector<DayData> days(5);
-    const auto dayAt = [&](int64_t utc, int* hour) -> DayData* {
-        const auto day = localDay(utc, hour);
-        if (!day || *day < *today || *day >= *today + 5) return nullptr;
-        return &days[static_cast<size_t>(*day - *today)];
+    std::array<DayData, 5> days;
+    const auto add = [](std::vector<std::pair<const SymbolInfo*, int>>& hours, const SymbolInfo* s) {
+        for (auto& [symbol, n] : hours) {
+            if (symbol == s) {
+                ++n;
+                return;
+            }
+        }
+        hours.emplace_back(s, 1);
     };
     const auto& table = symbolTable();
-    for (const QJsonValue& entryValue : series) {
-        const QJsonObject entry = entryValue.toObject();
-        const auto time = parseUtc(entry.value("time").toString());
+    for (const CompactEntry& entry : *entries) {
+        const auto time = parseUtc(entry.time);
         if (!time) return fail("an entry without a valid time");
-        const QJsonObject data = entry.value("data").toObject();
-        const QJsonValue temperature =
-            data.value("instant").toObject().value("details").toObject().value("air_temperature");
-        if (!temperature.isDouble()) return fail("an entry without its air temperature");
+        if (!entry.airTemperature) return fail("an entry without its air temperature");
+        const auto bias = biasAt(city.zone, *time);
+        if (!bias) return fail("no time-zone offsets for zone " + std::to_string(city.zone));
+        int64_t day = 0;
         int hour = 0;
-        if (DayData* d = dayAt(*time, &hour)) {
-            d->high = std::max(d->high, temperature.toDouble());
-            d->low = std::min(d->low, temperature.toDouble());
-            d->hasTemperature = true;
+        localOf(*time, *bias, &day, &hour);
+        if (day >= today && day < today + 5) {
+            DayData& d = days[static_cast<size_t>(day - today)];
+            d.high = std::max(d.high, *entry.airTemperature);
+            d.low = std::min(d.low, *entry.airTemperature);
+            d.hasTemperature = true;
         }
         // The symbol of the shortest period given covers that many hours from here.
-        int hours = 0;
-        QJsonObject period;
-        for (const auto& [key, span] :
-             {std::pair{"next_1_hours", 1}, {"next_6_hours", 6}, {"next_12_hours", 12}}) {
-            if (data.contains(key)) {
-                period = data.value(key).toObject();
-                hours = span;
-                break;
-            }
-        }
+        const std::string_view symbol = !entry.symbol1.empty()   ? entry.symbol1
+                                        : !entry.symbol6.empty() ? entry.symbol6
+                                                                 : entry.symbol12;
+        const int hours = !entry.symbol1.empty()   ? 1
+                          : !entry.symbol6.empty() ? 6
+                          : entry.symbol12.empty() ? 0
+                                                   : 12;
         if (hours == 0) continue;  // the last entries of a series carry no period
-        const std::string symbol =
-            period.value("summary").toObject().value("symbol_code").toString().toStdString();
-        if (!table.count(symbol)) return fail("an unknown weather symbol '" + symbol + "'");
+        const auto found = table.find(symbol);
+        if (found == table.end()) return fail("an unknown weather symbol '" + std::string(symbol) + "'");
+        const auto endBias = hours > 1 ? biasAt(city.zone, *time + int64_t{hours} * 3600) : bias;
         for (int h = 0; h < hours; ++h) {
-            int localHour = 0;
-            if (DayData* d = dayAt(*time + int64_t{h} * 3600, &localHour)) {
-                ++d->allHours[symbol];
-                if (localHour >= 6 && localHour < 18) ++d->daylightHours[symbol];
+            const int64_t t = *time + int64_t{h} * 3600;
+            int32_t b = *bias;
+            if (endBias != bias) {
+                const auto exact = biasAt(city.zone, t);
+                b = exact.value_or(*bias);
             }
+            localOf(t, b, &day, &hour);
+            if (day < today || day >= today + 5) continue;
+            DayData& d = days[static_cast<size_t>(day - today)];
+            add(d.all, &found->second);
+            if (hour >= 6 && hour < 18) add(d.daylight, &found->second);
         }
     }
     std::vector<ForecastDay> out;
     for (size_t i = 0; i < days.size(); ++i) {
         const DayData& d = days[i];
-        if (!d.hasTemperature || d.allHours.empty())
+        if (!d.hasTemperature || d.all.empty())
             return fail("the forecast does not cover local day " + std::to_string(i + 1) + " of five");
-        const auto& hours = d.daylightHours.empty() ? d.allHours : d.daylightHours;
+        const auto& hours = d.daylight.empty() ? d.all : d.daylight;
         // The prevailing symbol: thunder at all, else precipitation of three hours or more,
-        // else the longest; equal hours go to the fouler symbol.
+        // else the longest; equal hours go to the fouler symbol, then to the earlier one.
         int wetHours = 0;
         bool thunder = false;
-        for (const auto& [symbol, n] : hours) {
-            const SymbolInfo& info = table.find(symbol)->second;
-            wetHours += info.wet ? n : 0;
-            thunder = thunder || info.thunder;
+        for (const auto& [info, n] : hours) {
+            wetHours += info->wet ? n : 0;
+            thunder = thunder || info->thunder;
         }
         const auto eligible = [&](const SymbolInfo& info) {
             if (thunder) return info.thunder;
@@ -283,17 +346,16 @@ std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, cons
         };
         const SymbolInfo* best = nullptr;
         int bestHours = 0;
-        for (const auto& [symbol, n] : hours) {
-            const SymbolInfo& info = table.find(symbol)->second;
-            if (!eligible(info)) continue;
-            if (!best || n > bestHours || (n == bestHours && info.rank > best->rank)) {
-                best = &info;
+        for (const auto& [info, n] : hours) {
+            if (!eligible(*info)) continue;
+            if (!best || n > bestHours || (n == bestHours && info->rank > best->rank)) {
+                best = info;
                 bestHours = n;
             }
         }
         ForecastDay day;
         day.weekday =
-            static_cast<int>(((*today + static_cast<int64_t>(i)) % 7 + 11) % 7);  // 1970-01-01: Thursday
+            static_cast<int>(((today + static_cast<int64_t>(i)) % 7 + 11) % 7);  // 1970-01-01: Thursday
         day.high = toFahrenheit(d.high);
         day.low = toFahrenheit(d.low);
         day.condition = best->condition;
@@ -313,18 +375,26 @@ std::string feedLine(const std::string& code, const std::vector<ForecastDay>& da
 
 FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& log) {
     FetchOutcome outcome;
-    const auto finish = [&](FetchOutcome o) {
-        log << "forecasts: " << o.message << std::endl;
-        return o;
-    };
     const std::vector<ForecastCity> cities = options.cities.empty() ? seedForecastCities() : options.cities;
     const int64_t now = options.nowUtc.value_or(static_cast<int64_t>(std::time(nullptr)));
     const BiasAt biasAt = options.biasAt ? options.biasAt : BiasAt([](uint16_t zone, int64_t utc) {
         return platform::TimeZoneService::system().biasAt(zone, utc);
     });
-    const std::filesystem::path cache = options.cacheDir / "forecasts";
-    std::error_code ec;
-    std::filesystem::create_directories(cache, ec);
+    // The answers kept from earlier runs, by URL, in one file: read at the start, written
+    // (when anything changed) at the end, whatever the outcome.
+    const std::filesystem::path cachePath = options.cacheDir / "forecasts.cache";
+    std::map<std::string, CachedAnswer> cache = readCache(cachePath);
+    bool cacheChanged = false;
+    const auto finish = [&](FetchOutcome o) {
+        if (cacheChanged) {
+            std::error_code ec;
+            std::filesystem::create_directories(options.cacheDir, ec);
+            std::string ignored;
+            writeWhole(cachePath, cacheText(cache), &ignored, false);
+        }
+        log << "forecasts: " << o.message << std::endl;
+        return o;
+    };
 
     SourceClient client(options.userAgent);
     const auto pause = options.requestsPerSecond > 0
@@ -337,29 +407,13 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
     for (const ForecastCity& city : cities) {
         const std::string url =
             options.url + "?lat=" + coordinate(city.latitude) + "&lon=" + coordinate(city.longitude);
-        const std::filesystem::path bodyPath = cache / (city.code + ".json");
-        const std::filesystem::path metaPath = cache / (city.code + ".times");
-        // The cached answer: its URL, Last-Modified and Expires, one per line.
-        bool haveBody = false;
-        std::string body = readFile(bodyPath, &haveBody);
-        std::optional<int64_t> lastModified, expires;
-        {
-            std::istringstream meta(readFile(metaPath));
-            std::string cachedUrl, modified, expiry;
-            std::getline(meta, cachedUrl);
-            std::getline(meta, modified);
-            std::getline(meta, expiry);
-            if (cachedUrl != url || !haveBody) {
-                haveBody = false;
-            } else {
-                if (!modified.empty() && modified != "-") lastModified = std::atoll(modified.c_str());
-                if (!expiry.empty() && expiry != "-") expires = std::atoll(expiry.c_str());
-            }
-        }
+        const auto cached = cache.find(url);
+        const bool haveBody = cached != cache.end();
         std::string error;
         std::optional<std::vector<ForecastDay>> days;
-        if (haveBody && expires && *expires > static_cast<int64_t>(std::time(nullptr))) {
-            days = forecastDays(body, city, now, biasAt, &error);
+        if (haveBody && cached->second.expires &&
+            *cached->second.expires > static_cast<int64_t>(std::time(nullptr))) {
+            days = forecastDays(cached->second.body, city, now, biasAt, &error);
             if (days) ++fromCache;
         }
         if (!days) {
@@ -371,34 +425,27 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
                 outcome.message = "stopped before the end; the feed is kept";
                 return finish(outcome);
             }
-            const SourceAnswer answer = client.get(url, haveBody ? lastModified : std::nullopt);
+            SourceAnswer answer = client.get(url, haveBody ? cached->second.lastModified : std::nullopt);
             nextRequest = std::chrono::steady_clock::now() + pause;
             ++asked;
             if (answer.status == 304 && haveBody) {
-                days = forecastDays(body, city, now, biasAt, &error);
-                expires = answer.expires;
+                days = forecastDays(cached->second.body, city, now, biasAt, &error);
+                if (days) {
+                    cached->second.expires = answer.expires;
+                    cacheChanged = true;
+                }
                 ++renewed;
             } else if (answer.status == 200) {
-                body = answer.body;
-                days = forecastDays(body, city, now, biasAt, &error);
-                lastModified = answer.lastModified;
-                expires = answer.expires;
+                days = forecastDays(answer.body, city, now, biasAt, &error);
                 if (days) {
-                    std::string ignored;
-                    writeWhole(bodyPath, body, &ignored, false);
+                    cache[url] = CachedAnswer{answer.lastModified, answer.expires, std::move(answer.body)};
+                    cacheChanged = true;
                 }
             } else {
                 if ((answer.status == 429 || answer.status == 503) && answer.retryAfter)
                     outcome.retryAfter = answer.retryAfter;
                 error = answer.status == 0 ? "no answer (" + answer.error + ")"
                                            : "HTTP " + std::to_string(answer.status);
-            }
-            if (days) {
-                std::string ignored;
-                writeWhole(metaPath,
-                           url + "\n" + (lastModified ? std::to_string(*lastModified) : "-") + "\n" +
-                               (expires ? std::to_string(*expires) : "-") + "\n",
-                           &ignored, false);
             }
         }
         if (!days) {
@@ -411,6 +458,7 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
         feed += feedLine(city.code, *days);
     }
 
+    std::error_code ec;
     const std::filesystem::path feedPath = options.outDir / kFeedFile;
     const std::string counts = " (" + std::to_string(cities.size()) + " cities; " + std::to_string(asked) +
                                " requests, " + std::to_string(renewed) + " unchanged, " +
