@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -148,41 +149,91 @@ std::string readFile(const std::filesystem::path& path, bool* found = nullptr) {
     return text.str();
 }
 
+// A document's entries as the conversion needs them: when, the temperature then (Celsius)
+// and the symbol of the hours from then (no hours after the last period).
+struct ForecastPoint {
+    int64_t time = 0;
+    double temperature = 0;
+    int hours = 0;
+    const std::string* symbol = nullptr;  // a key of the symbol table
+    const SymbolInfo* info = nullptr;
+};
+
 struct CachedAnswer {
     std::optional<int64_t> lastModified;
     std::optional<int64_t> expires;
-    std::string body;
+    std::vector<ForecastPoint> points;
 };
 
 // The cache file: a first line naming it, then per answer one line "URL TAB
-// LAST-MODIFIED TAB EXPIRES TAB LENGTH" (times in seconds, "-" for none) and the body of
-// that length with a line feed after it. Reading stops at the first entry that does not
-// fit, so a damaged file costs requests, never a wrong forecast (each body is checked
-// again when used).
-constexpr char kCacheHeader[] = "tripora-content forecast answers 1\n";
+// LAST-MODIFIED TAB EXPIRES TAB COUNT" (times in seconds, "-" for none) and COUNT lines
+// "TIME TAB CELSIUS TAB HOURS TAB SYMBOL" of its entries. Reading stops at the first
+// answer that does not fit, so a damaged file costs requests, never a wrong forecast.
+constexpr char kCacheHeader[] = "tripora-content forecast answers 2\n";
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        const size_t tab = line.find('\t');
+        out.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos) return out;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+std::optional<int64_t> integerOf(std::string_view text) {
+    int64_t v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
 
 std::map<std::string, CachedAnswer> readCache(const std::filesystem::path& path) {
     std::map<std::string, CachedAnswer> out;
     const std::string text = readFile(path);
     if (text.rfind(kCacheHeader, 0) != 0) return out;
-    size_t at = std::strlen(kCacheHeader);
-    const auto time = [](const std::string& field) -> std::optional<int64_t> {
-        if (field.empty() || field == "-") return std::nullopt;
-        return std::atoll(field.c_str());
+    std::string_view rest(text);
+    rest.remove_prefix(std::strlen(kCacheHeader));
+    const auto nextLine = [&](std::string_view* line) {
+        const size_t end = rest.find('\n');
+        if (end == std::string_view::npos) return false;
+        *line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        return true;
     };
-    while (at < text.size()) {
-        const size_t lineEnd = text.find('\n', at);
-        if (lineEnd == std::string::npos) break;
-        std::vector<std::string> fields;
-        std::istringstream line(text.substr(at, lineEnd - at));
-        for (std::string f; std::getline(line, f, '\t');) fields.push_back(f);
-        if (fields.size() != 4 || fields[3].empty() ||
-            fields[3].find_first_not_of("0123456789") != std::string::npos || fields[3].size() > 9)
-            break;
-        const size_t length = std::stoul(fields[3]);
-        if (lineEnd + 1 + length + 1 > text.size() || text[lineEnd + 1 + length] != '\n') break;
-        out[fields[0]] = {time(fields[1]), time(fields[2]), text.substr(lineEnd + 1, length)};
-        at = lineEnd + 1 + length + 1;
+    const auto& table = symbolTable();
+    std::string_view line;
+    while (nextLine(&line)) {
+        const auto head = splitTabs(line);
+        if (head.size() != 4) break;
+        CachedAnswer a;
+        if (head[1] != "-") a.lastModified = integerOf(head[1]);
+        if (head[2] != "-") a.expires = integerOf(head[2]);
+        const auto count = integerOf(head[3]);
+        if (!count || *count < 1 || *count > 100000) break;
+        bool whole = true;
+        for (int64_t i = 0; i < *count && whole; ++i) {
+            std::vector<std::string_view> f;
+            if (nextLine(&line)) f = splitTabs(line);
+            ForecastPoint p;
+            const auto time = f.size() == 4 ? integerOf(f[0]) : std::nullopt;
+            const auto hours = f.size() == 4 ? integerOf(f[2]) : std::nullopt;
+            whole = time && hours && (*hours == 0 || *hours == 1 || *hours == 6 || *hours == 12) &&
+                    std::from_chars(f[1].data(), f[1].data() + f[1].size(), p.temperature).ec == std::errc();
+            if (!whole) break;
+            p.time = *time;
+            p.hours = static_cast<int>(*hours);
+            if (p.hours > 0) {
+                const auto found = table.find(f[3]);
+                whole = found != table.end();
+                if (!whole) break;
+                p.symbol = &found->first;
+                p.info = &found->second;
+            }
+            a.points.push_back(p);
+        }
+        if (!whole) break;
+        out.emplace(std::string(head[0]), std::move(a));
     }
     return out;
 }
@@ -194,11 +245,59 @@ std::string cacheText(const std::map<std::string, CachedAnswer>& cache) {
     };
     for (const auto& [url, a] : cache) {
         out += url + "\t" + time(a.lastModified) + "\t" + time(a.expires) + "\t" +
-               std::to_string(a.body.size()) + "\n";
-        out += a.body;
-        out += '\n';
+               std::to_string(a.points.size()) + "\n";
+        for (const ForecastPoint& p : a.points) {
+            char temperature[32];
+            const auto r = std::to_chars(temperature, temperature + sizeof temperature, p.temperature);
+            out += std::to_string(p.time) + "\t" + std::string(temperature, r.ptr) + "\t" +
+                   std::to_string(p.hours) + "\t" + (p.symbol ? *p.symbol : std::string()) + "\n";
+        }
     }
     return out;
+}
+
+// The points of a compact document; nothing, with the reason in *error, when it is not
+// one.
+std::optional<std::vector<ForecastPoint>> forecastPoints(std::string_view json, std::string* error) {
+    const auto entries = readCompactForecast(json, error);
+    if (!entries) return std::nullopt;
+    if (entries->empty()) {
+        *error = "no forecast time series in the document";
+        return std::nullopt;
+    }
+    const auto& table = symbolTable();
+    std::vector<ForecastPoint> points;
+    points.reserve(entries->size());
+    for (const CompactEntry& entry : *entries) {
+        ForecastPoint p;
+        const auto time = parseUtc(entry.time);
+        if (!time) {
+            *error = "an entry without a valid time";
+            return std::nullopt;
+        }
+        if (!entry.airTemperature) {
+            *error = "an entry without its air temperature";
+            return std::nullopt;
+        }
+        p.time = *time;
+        p.temperature = *entry.airTemperature;
+        // The symbol of the shortest period given covers that many hours from here.
+        std::string_view symbol = entry.symbol12;
+        p.hours = symbol.empty() ? 0 : 12;
+        if (!entry.symbol6.empty()) symbol = entry.symbol6, p.hours = 6;
+        if (!entry.symbol1.empty()) symbol = entry.symbol1, p.hours = 1;
+        if (p.hours > 0) {
+            const auto found = table.find(symbol);
+            if (found == table.end()) {
+                *error = "an unknown weather symbol '" + std::string(symbol) + "'";
+                return std::nullopt;
+            }
+            p.symbol = &found->first;
+            p.info = &found->second;
+        }
+        points.push_back(p);
+    }
+    return points;
 }
 
 std::string coordinate(int hundredths) {
@@ -243,16 +342,15 @@ std::optional<int> conditionForSymbol(std::string_view symbol) {
     return it->second.condition;
 }
 
-std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, const ForecastCity& city,
-                                                     int64_t nowUtc, const BiasAt& biasAt,
-                                                     std::string* error) {
+namespace {
+
+std::optional<std::vector<ForecastDay>> daysOf(const std::vector<ForecastPoint>& points,
+                                               const ForecastCity& city, int64_t nowUtc, const BiasAt& biasAt,
+                                               std::string* error) {
     const auto fail = [&](const std::string& why) -> std::optional<std::vector<ForecastDay>> {
         *error = why;
         return std::nullopt;
     };
-    const auto entries = readCompactForecast(json, error);
-    if (!entries) return std::nullopt;
-    if (entries->empty()) return fail("no forecast time series in the document");
 
     // The zone's offset is asked for at each entry and at the end of its period; the hours
     // between take it from their start unless the offset changes within the period.
@@ -283,11 +381,9 @@ std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, cons
         }
         hours.emplace_back(s, 1);
     };
-    const auto& table = symbolTable();
-    for (const CompactEntry& entry : *entries) {
-        const auto time = parseUtc(entry.time);
-        if (!time) return fail("an entry without a valid time");
-        if (!entry.airTemperature) return fail("an entry without its air temperature");
+    for (const ForecastPoint& point : points) {
+        const std::optional<int64_t> time = point.time;
+        const std::optional<double> temperature = point.temperature;
         const auto bias = biasAt(city.zone, *time);
         if (!bias) return fail("no time-zone offsets for zone " + std::to_string(city.zone));
         int64_t day = 0;
@@ -295,21 +391,12 @@ std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, cons
         localOf(*time, *bias, &day, &hour);
         if (day >= today && day < today + 5) {
             DayData& d = days[static_cast<size_t>(day - today)];
-            d.high = std::max(d.high, *entry.airTemperature);
-            d.low = std::min(d.low, *entry.airTemperature);
+            d.high = std::max(d.high, *temperature);
+            d.low = std::min(d.low, *temperature);
             d.hasTemperature = true;
         }
-        // The symbol of the shortest period given covers that many hours from here.
-        const std::string_view symbol = !entry.symbol1.empty()   ? entry.symbol1
-                                        : !entry.symbol6.empty() ? entry.symbol6
-                                                                 : entry.symbol12;
-        const int hours = !entry.symbol1.empty()   ? 1
-                          : !entry.symbol6.empty() ? 6
-                          : entry.symbol12.empty() ? 0
-                                                   : 12;
+        const int hours = point.hours;
         if (hours == 0) continue;  // the last entries of a series carry no period
-        const auto found = table.find(symbol);
-        if (found == table.end()) return fail("an unknown weather symbol '" + std::string(symbol) + "'");
         const auto endBias = hours > 1 ? biasAt(city.zone, *time + int64_t{hours} * 3600) : bias;
         for (int h = 0; h < hours; ++h) {
             const int64_t t = *time + int64_t{h} * 3600;
@@ -321,8 +408,8 @@ std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, cons
             localOf(t, b, &day, &hour);
             if (day < today || day >= today + 5) continue;
             DayData& d = days[static_cast<size_t>(day - today)];
-            add(d.all, &found->second);
-            if (hour >= 6 && hour < 18) add(d.daylight, &found->second);
+            add(d.all, point.info);
+            if (hour >= 6 && hour < 18) add(d.daylight, point.info);
         }
     }
     std::vector<ForecastDay> out;
@@ -362,6 +449,16 @@ std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, cons
         out.push_back(day);
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<ForecastDay>> forecastDays(std::string_view json, const ForecastCity& city,
+                                                     int64_t nowUtc, const BiasAt& biasAt,
+                                                     std::string* error) {
+    const auto points = forecastPoints(json, error);
+    if (!points) return std::nullopt;
+    return daysOf(*points, city, nowUtc, biasAt, error);
 }
 
 std::string feedLine(const std::string& code, const std::vector<ForecastDay>& days) {
@@ -413,7 +510,7 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
         std::optional<std::vector<ForecastDay>> days;
         if (haveBody && cached->second.expires &&
             *cached->second.expires > static_cast<int64_t>(std::time(nullptr))) {
-            days = forecastDays(cached->second.body, city, now, biasAt, &error);
+            days = daysOf(cached->second.points, city, now, biasAt, &error);
             if (days) ++fromCache;
         }
         if (!days) {
@@ -429,16 +526,17 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
             nextRequest = std::chrono::steady_clock::now() + pause;
             ++asked;
             if (answer.status == 304 && haveBody) {
-                days = forecastDays(cached->second.body, city, now, biasAt, &error);
+                days = daysOf(cached->second.points, city, now, biasAt, &error);
                 if (days) {
                     cached->second.expires = answer.expires;
                     cacheChanged = true;
                 }
                 ++renewed;
             } else if (answer.status == 200) {
-                days = forecastDays(answer.body, city, now, biasAt, &error);
+                auto points = forecastPoints(answer.body, &error);
+                if (points) days = daysOf(*points, city, now, biasAt, &error);
                 if (days) {
-                    cache[url] = CachedAnswer{answer.lastModified, answer.expires, std::move(answer.body)};
+                    cache[url] = CachedAnswer{answer.lastModified, answer.expires, std::move(*points)};
                     cacheChanged = true;
                 }
             } else {

@@ -133,6 +133,7 @@ const char* const kUsage =
     "usage: tripora-content serve DIR [--port N] [--host ADDRESS] [--refresh INTERVAL [SOURCE OPTIONS]]\n"
     "       tripora-content generate DIR [--date YYYY-MM-DD]\n"
     "       tripora-content fetch rates|weather|all --out DIR [SOURCE OPTIONS]\n"
+    "       tripora-content service [SERVE OPTIONS]\n"
     "  serve      serve the content folder DIR over HTTP (default 127.0.0.1, port 8080;\n"
     "             --port 0 takes any free port); prints 'serving DIR at URL', then one\n"
     "             line per request; stops cleanly on Ctrl-C (SIGINT) or SIGTERM\n"
@@ -147,6 +148,9 @@ const char* const kUsage =
     "             source, 1 when not\n"
     "  --refresh  while serving, fetch both sources at once and then every INTERVAL\n"
     "             (seconds, or with s, m or h: 30m; at least 60 s) into DIR\n"
+    "  service    the user service: serves $XDG_DATA_HOME/tripora/content (else\n"
+    "             ~/.local/share/tripora/content, generated first when missing) on\n"
+    "             127.0.0.1 port 8380 with --refresh 1h; options as for serve override\n"
     "SOURCE OPTIONS:\n"
     "  --ecb-url URL       the rates document (default " RATES_URL
     ")\n"
@@ -292,6 +296,25 @@ int fetch(const std::string& what, const std::vector<std::string>& options) {
     return ok ? 0 : 1;
 }
 
+// The user service: the fixed folder and port, refreshed hourly.
+int service(const std::vector<std::string>& options) {
+    std::string dir;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        dir = std::string(data) + "/tripora/content";
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        dir = std::string(home) + "/.local/share/tripora/content";
+    else
+        return usageError("no home folder (HOME) for the content");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        const int made = generate(dir, {});
+        if (made != 0) return made;
+    }
+    std::vector<std::string> all = {"--port", "8380", "--refresh", "1h"};
+    all.insert(all.end(), options.begin(), options.end());  // later options win
+    return serve(dir, all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +323,8 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    if (!args.empty() && args[0] == "service")
+        return service(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "fetch")
         return fetch(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     if (args.size() < 2 || args[1].empty())
