@@ -41,9 +41,11 @@ private:
     bool string(std::string_view* out) {
         if (m_p >= m_end || *m_p != '"') return fail("a string expected");
         const char* start = ++m_p;
-        while (m_p < m_end && *m_p != '"') {
-            if (static_cast<unsigned char>(*m_p) < 0x20) return fail("a control character in a string");
-            if (*m_p == '\\') {
+        while (m_p < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') break;
+            if (c < 0x20) return fail("a control character in a string");
+            if (c == '\\') {
                 if (++m_p >= m_end) break;
                 if (*m_p == 'u') {
                     for (int i = 0; i < 4; ++i) {
@@ -62,6 +64,7 @@ private:
         return true;
     }
 
+    // Checks the number's form; converts it only when `out` is given.
     bool number(double* out) {
         const char* start = m_p;
         if (m_p < m_end && *m_p == '-') ++m_p;
@@ -82,6 +85,7 @@ private:
             if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p))) return fail("a bad number");
             while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
         }
+        if (!out) return true;
         const auto r = std::from_chars(start, m_p, *out);
         return r.ec == std::errc() || fail("a number out of range");
     }
@@ -94,7 +98,7 @@ private:
     }
 
     void onString(std::string_view s) {
-        if (!inEntry() || !m_entry) return;
+        if (!m_entry || (m_depth != 4 && m_depth != 7) || !inEntry()) return;
         if (m_depth == 4 && at(3, "time")) m_entry->time = s;
         if (m_depth == 7 && at(3, "data") && at(5, "summary") && at(6, "symbol_code")) {
             if (at(4, "next_1_hours")) m_entry->symbol1 = s;
@@ -102,10 +106,10 @@ private:
             if (at(4, "next_12_hours")) m_entry->symbol12 = s;
         }
     }
-    void onNumber(double d) {
-        if (inEntry() && m_entry && m_depth == 7 && at(3, "data") && at(4, "instant") && at(5, "details") &&
-            at(6, "air_temperature"))
-            m_entry->airTemperature = d;
+    // Whether the number about to be read is an entry's instant air temperature.
+    bool atTemperature() const {
+        return m_entry && m_depth == 7 && at(6, "air_temperature") && at(5, "details") && at(4, "instant") &&
+               at(3, "data") && inEntry();
     }
 
     bool value() {
@@ -128,9 +132,10 @@ private:
             case 'n':
                 return literal("null");
             default: {
+                if (!atTemperature()) return number(nullptr);
                 double d = 0;
                 if (!number(&d)) return false;
-                onNumber(d);
+                m_entry->airTemperature = d;
                 return true;
             }
         }

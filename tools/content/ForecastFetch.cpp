@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -500,61 +504,121 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
     std::chrono::steady_clock::time_point nextRequest{};
     size_t asked = 0, fromCache = 0, renewed = 0;
 
-    std::string feed = "Tripora forecast from the point-forecast service\n";
-    for (const ForecastCity& city : cities) {
-        const std::string url =
-            options.url + "?lat=" + coordinate(city.latitude) + "&lon=" + coordinate(city.longitude);
-        const auto cached = cache.find(url);
-        const bool haveBody = cached != cache.end();
-        std::string error;
+    // Each city's outcome. New documents are read on a second thread while the next
+    // request is under way, so reading them costs no time of the run.
+    struct Slot {
+        std::string url;
         std::optional<std::vector<ForecastDay>> days;
+        std::string error;
+        std::optional<CachedAnswer> fresh;  // a new answer to keep
+    };
+    std::vector<Slot> slots(cities.size());
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<size_t, SourceAnswer>> queue;
+    bool noMore = false;
+    std::atomic<bool> conversionFailed{false};
+    std::thread reader([&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return noMore || !queue.empty(); });
+            if (queue.empty()) return;
+            auto [i, answer] = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            Slot& slot = slots[i];
+            auto points = forecastPoints(answer.body, &slot.error);
+            if (points) slot.days = daysOf(*points, cities[i], now, biasAt, &slot.error);
+            if (slot.days)
+                slot.fresh = CachedAnswer{answer.lastModified, answer.expires, std::move(*points)};
+            else
+                conversionFailed = true;
+            lock.lock();
+        }
+    });
+    const auto endReader = [&] {
+        {
+            std::lock_guard lock(mutex);
+            noMore = true;
+        }
+        wake.notify_all();
+        reader.join();
+    };
+
+    size_t done = 0;
+    for (; done < cities.size() && !conversionFailed; ++done) {
+        const ForecastCity& city = cities[done];
+        Slot& slot = slots[done];
+        slot.url = options.url + "?lat=" + coordinate(city.latitude) + "&lon=" + coordinate(city.longitude);
+        const auto cached = cache.find(slot.url);
+        const bool haveBody = cached != cache.end();
         if (haveBody && cached->second.expires &&
             *cached->second.expires > static_cast<int64_t>(std::time(nullptr))) {
-            days = daysOf(cached->second.points, city, now, biasAt, &error);
-            if (days) ++fromCache;
-        }
-        if (!days) {
-            const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
-            while (!cancelled() && std::chrono::steady_clock::now() < nextRequest)
-                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                    nextRequest - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
-            if (cancelled()) {
-                outcome.message = "stopped before the end; the feed is kept";
-                return finish(outcome);
-            }
-            SourceAnswer answer = client.get(url, haveBody ? cached->second.lastModified : std::nullopt);
-            nextRequest = std::chrono::steady_clock::now() + pause;
-            ++asked;
-            if (answer.status == 304 && haveBody) {
-                days = daysOf(cached->second.points, city, now, biasAt, &error);
-                if (days) {
-                    cached->second.expires = answer.expires;
-                    cacheChanged = true;
-                }
-                ++renewed;
-            } else if (answer.status == 200) {
-                auto points = forecastPoints(answer.body, &error);
-                if (points) days = daysOf(*points, city, now, biasAt, &error);
-                if (days) {
-                    cache[url] = CachedAnswer{answer.lastModified, answer.expires, std::move(*points)};
-                    cacheChanged = true;
-                }
-            } else {
-                if ((answer.status == 429 || answer.status == 503) && answer.retryAfter)
-                    outcome.retryAfter = answer.retryAfter;
-                error = answer.status == 0 ? "no answer (" + answer.error + ")"
-                                           : "HTTP " + std::to_string(answer.status);
+            slot.days = daysOf(cached->second.points, city, now, biasAt, &slot.error);
+            if (slot.days) {
+                ++fromCache;
+                continue;
             }
         }
-        if (!days) {
-            outcome.message =
-                city.name + " (" + city.code + ", " + url + "): " + error +
-                (outcome.retryAfter ? "; asked to wait " + std::to_string(*outcome.retryAfter) + " s" : "") +
-                "; the feed is kept";
+        const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+        while (!cancelled() && std::chrono::steady_clock::now() < nextRequest)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                nextRequest - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
+        if (cancelled()) {
+            endReader();
+            outcome.message = "stopped before the end; the feed is kept";
             return finish(outcome);
         }
-        feed += feedLine(city.code, *days);
+        SourceAnswer answer = client.get(slot.url, haveBody ? cached->second.lastModified : std::nullopt);
+        nextRequest = std::chrono::steady_clock::now() + pause;
+        ++asked;
+        if (answer.status == 304 && haveBody) {
+            slot.days = daysOf(cached->second.points, city, now, biasAt, &slot.error);
+            if (slot.days) {
+                cached->second.expires = answer.expires;
+                cacheChanged = true;
+            }
+            ++renewed;
+        } else if (answer.status == 200) {
+            {
+                std::lock_guard lock(mutex);
+                queue.emplace_back(done, std::move(answer));
+            }
+            wake.notify_all();
+            continue;
+        } else {
+            if ((answer.status == 429 || answer.status == 503) && answer.retryAfter)
+                outcome.retryAfter = answer.retryAfter;
+            slot.error = answer.status == 0 ? "no answer (" + answer.error + ")"
+                                            : "HTTP " + std::to_string(answer.status);
+        }
+        if (!slot.days) {
+            ++done;
+            break;
+        }
     }
+    endReader();
+
+    std::string feed = "Tripora forecast from the point-forecast service\n";
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Slot& slot = slots[i];
+        if (slot.fresh) {
+            cache[slot.url] = std::move(*slot.fresh);
+            cacheChanged = true;
+        }
+        if (slot.days) {
+            feed += feedLine(cities[i].code, *slot.days);
+            continue;
+        }
+        if (outcome.message.empty()) {
+            const ForecastCity& city = cities[i];
+            outcome.message =
+                city.name + " (" + city.code + ", " + slot.url + "): " + slot.error +
+                (outcome.retryAfter ? "; asked to wait " + std::to_string(*outcome.retryAfter) + " s" : "") +
+                "; the feed is kept";
+        }
+    }
+    if (!outcome.message.empty()) return finish(outcome);
 
     std::error_code ec;
     const std::filesystem::path feedPath = options.outDir / kFeedFile;

@@ -15,6 +15,7 @@
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/TimeZoneService.h"
+#include "tools/content/ContentGenerator.h"
 #include "tools/content/ForecastFetch.h"
 
 namespace {
@@ -70,14 +71,18 @@ struct Setup {
     tripora::testing::TempDir dir;
     tripora::testing::LocalHttpServer server;
     std::string body = document();
+    std::string packed = content::gzip(body);
     std::vector<std::string> urls;
     content::ForecastFetchOptions options;
 
     Setup() {
         setenv("no_proxy", "127.0.0.1,localhost", 1);
         server.server().set_tcp_nodelay(true);
+        // Answers at once: the document is compressed beforehand, as a service's cache
+        // holds it (a type the test server does not compress again).
         server.server().Get("/compact", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body, "application/json");
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(packed, "application/geo+json");
         });
         server.start();
         options.url = server.base() + "/compact";
