@@ -86,24 +86,10 @@ SourceClient::SourceClient(std::string userAgent, SourceLimits limits) : m_impl(
     m_impl->userAgent = std::move(userAgent);
     m_impl->limits = limits;
     m_impl->curl = curl_easy_init();
-}
-
-SourceClient::~SourceClient() {
-    if (m_impl->curl) curl_easy_cleanup(m_impl->curl);
-}
-
-SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifModifiedSince) {
+    // The same for every request; set once, so each request sets only its URL and header.
+    CURL* c = m_impl->curl;
+    if (!c) return;
     Impl& d = *m_impl;
-    d.answer = SourceAnswer{};
-    d.tooBig = false;
-    if (!d.curl) {
-        d.answer.error = "no HTTP client";
-        return d.answer;
-    }
-    CURL* c = d.curl;
-    curl_easy_reset(c);
-    const std::string target(url);
-    curl_easy_setopt(c, CURLOPT_URL, target.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_USERAGENT, d.userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -120,6 +106,23 @@ SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifMo
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &d);
+}
+
+SourceClient::~SourceClient() {
+    if (m_impl->curl) curl_easy_cleanup(m_impl->curl);
+}
+
+SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifModifiedSince) {
+    Impl& d = *m_impl;
+    d.answer = SourceAnswer{};
+    d.tooBig = false;
+    if (!d.curl) {
+        d.answer.error = "no HTTP client";
+        return d.answer;
+    }
+    CURL* c = d.curl;
+    const std::string target(url);
+    curl_easy_setopt(c, CURLOPT_URL, target.c_str());
     // The header is written out rather than left to libcurl's time condition, which would
     // swallow a 200 whose Last-Modified is not newer instead of handing it on.
     curl_slist* headers = nullptr;
