@@ -734,6 +734,22 @@ TEST_F(ForecastFetchTest, TheCacheIsUsedUntilItExpiresAndRenewedByA304) {
     EXPECT_EQ(source.http.requestCount(), asked);
     EXPECT_EQ(stateOf(feedPath), first);
 
+    // A damaged cache costs requests, never a wrong forecast.
+    {
+        const auto cacheFile = dir.path() / "cache" / "forecasts.cache";
+        std::string data = readAll(cacheFile);
+        ASSERT_GT(data.size(), 100u);
+        data.resize(data.size() / 2);
+        std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << data;
+        o = fetchForecasts(options(source.url(), fixtures), log);
+        EXPECT_TRUE(o.ok) << log.str();
+        EXPECT_FALSE(o.written) << "the same forecasts";
+        EXPECT_GT(source.http.requestCount(), asked);
+        EXPECT_LT(source.http.requestCount(), asked + fixtures.size())
+            << "the answers before the damage are kept";
+        EXPECT_EQ(stateOf(feedPath), first);
+    }
+
     // Expired: each city is asked with If-Modified-Since; 304s keep the feed.
     std::filesystem::remove_all(dir.path() / "cache");
     source.fresh = false;

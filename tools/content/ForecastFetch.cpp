@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -90,6 +91,7 @@ struct SymbolInfo {
     int rank;  // the row: higher is fouler
     bool thunder;
     bool wet;
+    int index = 0;  // the symbol's place in the sorted table
 };
 
 const std::map<std::string, SymbolInfo, std::less<>>& symbolTable() {
@@ -108,6 +110,8 @@ const std::map<std::string, SymbolInfo, std::less<>>& symbolTable() {
             t[base + "_night"] = {r.night, static_cast<int>(i), thunder, wet};
             t[base + "_polartwilight"] = {r.night, static_cast<int>(i), thunder, wet};
         }
+        int index = 0;
+        for (auto& [name, info] : t) info.index = index++;
         return t;
     }();
     return table;
@@ -169,27 +173,37 @@ struct CachedAnswer {
     std::vector<ForecastPoint> points;
 };
 
-// The cache file: a first line naming it, then per answer one line "URL TAB
-// LAST-MODIFIED TAB EXPIRES TAB COUNT" (times in seconds, "-" for none) and COUNT lines
-// "TIME TAB CELSIUS TAB HOURS TAB SYMBOL" of its entries. Reading stops at the first
-// answer that does not fit, so a damaged file costs requests, never a wrong forecast.
-constexpr char kCacheHeader[] = "tripora-content forecast answers 2\n";
+// The cache file: a first line naming it, then per answer, in native byte order: the
+// URL's length (32 bits) and bytes, Last-Modified and Expires (64 bits, seconds; the
+// lowest number for none), the number of entries (32 bits) and per entry its time (64
+// bits), temperature (a double), hours (8 bits) and symbol (8 bits: the index in the
+// sorted symbol table, 255 for none). Reading stops at the first answer that does not
+// fit, so a damaged file costs requests, never a wrong forecast. The version in the
+// first line changes with the symbol table.
+constexpr char kCacheHeader[] = "tripora-content forecast answers 3\n";
+constexpr int64_t kNoTime = INT64_MIN;
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        const size_t tab = line.find('\t');
-        out.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) return out;
-        line.remove_prefix(tab + 1);
-    }
+// The symbol table's entries by index, in the table's (sorted) order.
+const std::vector<std::map<std::string, SymbolInfo, std::less<>>::const_iterator>& symbolsByIndex() {
+    static const auto list = [] {
+        std::vector<std::map<std::string, SymbolInfo, std::less<>>::const_iterator> out;
+        for (auto it = symbolTable().begin(); it != symbolTable().end(); ++it) out.push_back(it);
+        return out;
+    }();
+    return list;
 }
 
-std::optional<int64_t> integerOf(std::string_view text) {
-    int64_t v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-    return v;
+template <typename T>
+bool take(std::string_view* rest, T* out) {
+    if (rest->size() < sizeof(T)) return false;
+    std::memcpy(out, rest->data(), sizeof(T));
+    rest->remove_prefix(sizeof(T));
+    return true;
+}
+
+template <typename T>
+void put(std::string* out, T value) {
+    out->append(reinterpret_cast<const char*>(&value), sizeof(T));
 }
 
 std::map<std::string, CachedAnswer> readCache(const std::filesystem::path& path) {
@@ -198,63 +212,55 @@ std::map<std::string, CachedAnswer> readCache(const std::filesystem::path& path)
     if (text.rfind(kCacheHeader, 0) != 0) return out;
     std::string_view rest(text);
     rest.remove_prefix(std::strlen(kCacheHeader));
-    const auto nextLine = [&](std::string_view* line) {
-        const size_t end = rest.find('\n');
-        if (end == std::string_view::npos) return false;
-        *line = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
-        return true;
-    };
-    const auto& table = symbolTable();
-    std::string_view line;
-    while (nextLine(&line)) {
-        const auto head = splitTabs(line);
-        if (head.size() != 4) break;
+    const auto& symbols = symbolsByIndex();
+    while (!rest.empty()) {
+        uint32_t urlLength = 0, count = 0;
+        int64_t modified = 0, expires = 0;
+        if (!take(&rest, &urlLength) || urlLength > 4096 || rest.size() < urlLength) break;
+        std::string url(rest.substr(0, urlLength));
+        rest.remove_prefix(urlLength);
+        if (!take(&rest, &modified) || !take(&rest, &expires) || !take(&rest, &count) || count == 0 ||
+            count > 100000)
+            break;
         CachedAnswer a;
-        if (head[1] != "-") a.lastModified = integerOf(head[1]);
-        if (head[2] != "-") a.expires = integerOf(head[2]);
-        const auto count = integerOf(head[3]);
-        if (!count || *count < 1 || *count > 100000) break;
+        if (modified != kNoTime) a.lastModified = modified;
+        if (expires != kNoTime) a.expires = expires;
+        a.points.reserve(count);
         bool whole = true;
-        for (int64_t i = 0; i < *count && whole; ++i) {
-            std::vector<std::string_view> f;
-            if (nextLine(&line)) f = splitTabs(line);
+        for (uint32_t k = 0; k < count && whole; ++k) {
             ForecastPoint p;
-            const auto time = f.size() == 4 ? integerOf(f[0]) : std::nullopt;
-            const auto hours = f.size() == 4 ? integerOf(f[2]) : std::nullopt;
-            whole = time && hours && (*hours == 0 || *hours == 1 || *hours == 6 || *hours == 12) &&
-                    std::from_chars(f[1].data(), f[1].data() + f[1].size(), p.temperature).ec == std::errc();
+            uint8_t hours = 0, symbol = 0;
+            whole = take(&rest, &p.time) && take(&rest, &p.temperature) && take(&rest, &hours) &&
+                    take(&rest, &symbol) && (hours == 0 || hours == 1 || hours == 6 || hours == 12) &&
+                    (hours == 0) == (symbol == 255) && (symbol == 255 || symbol < symbols.size()) &&
+                    std::isfinite(p.temperature);
             if (!whole) break;
-            p.time = *time;
-            p.hours = static_cast<int>(*hours);
-            if (p.hours > 0) {
-                const auto found = table.find(f[3]);
-                whole = found != table.end();
-                if (!whole) break;
-                p.symbol = &found->first;
-                p.info = &found->second;
+            p.hours = hours;
+            if (hours > 0) {
+                p.symbol = &symbols[symbol]->first;
+                p.info = &symbols[symbol]->second;
             }
             a.points.push_back(p);
         }
         if (!whole) break;
-        out.emplace(std::string(head[0]), std::move(a));
+        out.emplace(std::move(url), std::move(a));
     }
     return out;
 }
 
 std::string cacheText(const std::map<std::string, CachedAnswer>& cache) {
     std::string out = kCacheHeader;
-    const auto time = [](const std::optional<int64_t>& t) {
-        return t ? std::to_string(*t) : std::string("-");
-    };
     for (const auto& [url, a] : cache) {
-        out += url + "\t" + time(a.lastModified) + "\t" + time(a.expires) + "\t" +
-               std::to_string(a.points.size()) + "\n";
+        put(&out, static_cast<uint32_t>(url.size()));
+        out += url;
+        put(&out, a.lastModified.value_or(kNoTime));
+        put(&out, a.expires.value_or(kNoTime));
+        put(&out, static_cast<uint32_t>(a.points.size()));
         for (const ForecastPoint& p : a.points) {
-            char temperature[32];
-            const auto r = std::to_chars(temperature, temperature + sizeof temperature, p.temperature);
-            out += std::to_string(p.time) + "\t" + std::string(temperature, r.ptr) + "\t" +
-                   std::to_string(p.hours) + "\t" + (p.symbol ? *p.symbol : std::string()) + "\n";
+            put(&out, p.time);
+            put(&out, p.temperature);
+            put(&out, static_cast<uint8_t>(p.hours));
+            put(&out, static_cast<uint8_t>(p.info ? p.info->index : 255));
         }
     }
     return out;
