@@ -973,5 +973,41 @@ TEST_F(RefreshProgramTest, ServesWhileItRefreshesAndKeepsWhatAFailedFetchWouldSp
     EXPECT_EQ(rates.http.requests().back().values("User-Agent"), std::vector<std::string>{kUserAgent});
 }
 
+TEST_F(RefreshProgramTest, FetchFromTheCommandLine) {
+    RatesSource rates;
+    const auto out = dir.path() / "out";
+    const std::string cache = (dir.path() / "cache").string();
+    auto r = tripora::testing::runProcess({program(), "fetch", "rates", "--out", out.string(), "--ecb-url",
+                                           rates.url(), "--cache", cache, "--user-agent", kUserAgent});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("reference rates of 2026-12-11 written"), std::string::npos) << r.out;
+    std::string error;
+    EXPECT_EQ(readAll(out / kRatesFile), ratesFileFor(*parseReferenceRates(rates.body, &error)));
+
+    rates.mode = RatesSource::ServerError;
+    std::filesystem::remove_all(cache);
+    r = tripora::testing::runProcess({program(), "fetch", "all", "--out", out.string(), "--ecb-url",
+                                      rates.url(), "--met-url", rates.http.base() + "/nothing", "--cache",
+                                      cache, "--rate", "0"});
+    EXPECT_EQ(r.exitCode, 1) << "a failed fetch is no success";
+    EXPECT_NE(r.out.find("HTTP 500"), std::string::npos) << r.out;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"fetch", "gold", "--out", out.string()},
+        {"fetch", "rates"},
+        {"fetch", "rates", "--out", out.string(), "--ecb-url", "ftp://example.org/x.xml"},
+        {"fetch", "weather", "--out", out.string(), "--rate", "fast"},
+        {"fetch", "weather", "--out", out.string(), "--user-agent"},
+        {"serve", out.string(), "--refresh", "10"},
+        {"serve", out.string(), "--refresh", "5x"},
+    };
+    for (auto args : bad) {
+        args.insert(args.begin(), program());
+        const auto b = tripora::testing::runProcess(args);
+        EXPECT_EQ(b.exitCode, 2) << args[1] << " " << args[2];
+        EXPECT_NE(b.err.find("usage:"), std::string::npos) << b.err;
+    }
+}
+
 }  // namespace
 }  // namespace tripora::content
