@@ -983,6 +983,14 @@ TEST_F(RefreshProgramTest, FetchFromTheCommandLine) {
     EXPECT_NE(r.out.find("reference rates of 2026-12-11 written"), std::string::npos) << r.out;
     std::string error;
     EXPECT_EQ(readAll(out / kRatesFile), ratesFileFor(*parseReferenceRates(rates.body, &error)));
+    // The user agent can come from the environment (the user service's way to set it).
+    std::filesystem::remove_all(cache);
+    r = tripora::testing::runProcess(
+        {program(), "fetch", "rates", "--out", out.string(), "--ecb-url", rates.url(), "--cache", cache},
+        {"TRIPORA_CONTENT_USER_AGENT=tripora-content/1.0 ops@example.org"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(rates.http.requests().back().values("User-Agent"),
+              std::vector<std::string>{"tripora-content/1.0 ops@example.org"});
 
     rates.mode = RatesSource::ServerError;
     std::filesystem::remove_all(cache);

@@ -38,6 +38,9 @@ struct SourceOptions {
 };
 
 std::string defaultUserAgent() {
+    if (const char* set = std::getenv("TRIPORA_CONTENT_USER_AGENT");
+        set && *set && !std::strpbrk(set, "\r\n"))
+        return set;
     const char* user = std::getenv("USER");
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0) std::strcpy(host, "localhost");
@@ -158,7 +161,7 @@ const char* const kUsage =
     ")\n"
     "  --user-agent TEXT   identifies us to the sources; give a contact (an e-mail address\n"
     "                      or web site), as the forecast service's terms ask (default\n"
-    "                      'tripora-content/1.0 USER@HOST')\n"
+    "                      $TRIPORA_CONTENT_USER_AGENT, else 'tripora-content/1.0 USER@HOST')\n"
     "  --cache DIR         where answers and their times are kept (default\n"
     "                      $XDG_CACHE_HOME/tripora-content, else ~/.cache/tripora-content)\n"
     "  --rate N            at most N forecast requests a second (default 4; 0: no pause)\n"
