@@ -17,11 +17,6 @@
 
 namespace tripora::content {
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// Splits a resource table into lines of fields.
 std::vector<std::vector<std::string>> tableRows(unsigned id, char separator) {
     std::vector<std::vector<std::string>> rows;
     const auto data = resources::longStringData(id);
@@ -45,6 +40,10 @@ std::vector<std::vector<std::string>> tableRows(unsigned id, char separator) {
     }
     return rows;
 }
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t daysFromCivil(int y, int m, int d) {
@@ -168,8 +167,10 @@ int conditionFor(const std::map<int, std::vector<Condition>>& byIcon, double lat
 
 const char* const kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-// Writes `data` to `path` through a new file beside it, then renames it into place.
-bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error) {
+}  // namespace
+
+bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error,
+                bool durable) {
     const std::filesystem::path temp = path.string() + ".new";
     ::unlink(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -189,7 +190,7 @@ bool writeWhole(const std::filesystem::path& path, const std::string& data, std:
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
         *error = "cannot write " + temp.string() + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
         return false;
@@ -201,8 +202,6 @@ bool writeWhole(const std::filesystem::path& path, const std::string& data, std:
     }
     return true;
 }
-
-}  // namespace
 
 std::string generateFeed(const CivilDate& date) {
     const int64_t days = daysFromCivil(date.year, date.month, date.day);

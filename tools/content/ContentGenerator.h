@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tripora::content {
 
@@ -43,6 +44,18 @@ std::string generateFeed(const CivilDate& date);
 std::string generateRates(const CivilDate& date);
 // gzip of `data` (RFC 1952); empty on failure.
 std::string gzip(const std::string& data);
+
+// The rows of a built-in table (170 cities, 162 currencies, 181 conditions), split at
+// `separator`; blank lines left out, a carriage return before each line end dropped.
+std::vector<std::vector<std::string>> tableRows(unsigned id, char separator);
+
+// Writes `data` to `path` through a new file beside it, then renames it into place, so a
+// reader sees the old file or the new one, never a part. `durable`: the new file reaches
+// the disk before the rename (content); without it a crash may leave an empty or short
+// file (a cache that is checked when read). False with the reason in *error; the old
+// file is then untouched.
+bool writeWhole(const std::filesystem::path& path, const std::string& data, std::string* error,
+                bool durable = true);
 
 // Writes the five files into `dir` (created when missing). False with the reason in
 // *error when the folder cannot be written.
