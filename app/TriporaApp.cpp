@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -27,6 +28,8 @@
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
 #include "app/converters/CPhonesView.h"
+#include "app/cities/CClocksView.h"
+#include "app/cities/ClockFace.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
@@ -34,6 +37,9 @@
 #include "app/packing/CPackingListView.h"
 #include "app/packing/PackingItemDialog.h"
 #include "app/packing/PackingRowModel.h"
+#include "app/online/ForecastDialog.h"
+#include "app/online/ServiceMessageDialog.h"
+#include "app/online/WaitingDialog.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/HandheldStyle.h"
 #include "app/widgets/NumberEdit.h"
@@ -54,8 +60,49 @@ const char* const kUsage =
     "  --device DIR   the handheld's device directory (default $TRIPORA_DEVICE,\n"
     "                 else $XDG_DATA_HOME/tripora/device)\n"
     "  --zoom N       draw the 240 x 320 screen N times as large (default 2)\n"
-    "  --screenshots DIR  save a picture of every tab into DIR and end\n"
+    "  --screenshots DIR  save a picture of every tab, the help, a forecast update and\n"
+    "                 a city's forecast into DIR and end\n"
     "  --help, --version\n";
+
+// Set on a dialog that is pictured under its own name, so that the answering of
+// dialogs does not picture it again.
+constexpr char kPictured[] = "triporaPictured";
+
+// Pictures the update's waiting dialog, a service message it brings and the forecast
+// dialog as they open, under their own names: the waiting dialog lasts only as long as
+// its update.
+class DialogPictures final : public QObject {
+public:
+    DialogPictures(QString dir, QObject* parent) : QObject(parent), m_dir(std::move(dir)) {}
+    bool forecastPictured() const { return m_forecast; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        QString name;
+        if (qobject_cast<WaitingDialog*>(watched)) {
+            name = QStringLiteral("updating-forecast.png");
+        } else if (qobject_cast<ForecastDialog*>(watched)) {
+            name = QStringLiteral("forecast.png");
+            m_forecast = true;
+        } else if (qobject_cast<ServiceMessageDialog*>(watched)) {
+            name = QStringLiteral("service-message.png");
+        } else {
+            return false;
+        }
+        auto* dialog = static_cast<QWidget*>(watched);
+        dialog->setProperty(kPictured, true);
+        QDir().mkpath(m_dir);
+        const QString file = QDir(m_dir).filePath(name);
+        dialog->grab().save(file);
+        std::cout << file.toStdString() << std::endl;
+        return false;
+    }
+
+private:
+    QString m_dir;
+    bool m_forecast = false;
+};
 
 // The window class under which the frame is known to other processes.
 constexpr char kFrameClass[] = "TriporaFrame";
@@ -273,13 +320,16 @@ int runTripora(int argc, char** argv) {
         auto* answer = new QTimer(&frame);
         QObject::connect(answer, &QTimer::timeout, [dir = QString::fromStdString(options.screenshotDir)] {
             static int dialogs = 0;
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            // An update's waiting dialog ends with its update, not with an answer.
+            if (!dialog || qobject_cast<WaitingDialog*>(dialog)) return;
+            if (!dialog->property(kPictured).toBool()) {
                 QDir().mkpath(dir);
                 const QString file = QDir(dir).filePath(QStringLiteral("dialog-%1.png").arg(++dialogs));
                 dialog->grab().save(file);
                 std::cout << file.toStdString() << std::endl;
-                dialog->accept();
             }
+            dialog->accept();
         });
         answer->start(100);
     }
@@ -397,6 +447,26 @@ int runTripora(int argc, char** argv) {
                 const QString file = QDir(dir).filePath(QStringLiteral("help.png"));
                 help->grab().save(file);
                 std::cout << file.toStdString() << std::endl;
+            }
+            // A forecast update from the Clocks tab, pictured while it waits, and then
+            // the home city's forecast (or the first clock's with a city), as its icon
+            // shows it.
+            frame.selectTab(0);
+            QCoreApplication::processEvents();
+            auto* pictures = new DialogPictures(dir, &frame);
+            qApp->installEventFilter(pictures);
+            frame.onCommand(kCmdGetUpdate);
+            if (auto* clocks = qobject_cast<CClocksView*>(frame.view(0))) {
+                // The first clock that has a city (the home clock, unless it has none).
+                for (int clock = 0; clock < CClocksView::kClocks; ++clock) {
+                    if (!clocks->iconsShown(clock)) continue;
+                    const IconSpot icon = forecastIcons()[clock];
+                    clocks->tapAt(icon.x + 9, icon.y + 9);
+                    break;
+                }
+            }
+            if (!pictures->forecastPictured()) {
+                std::cout << "no forecast to picture: the update did not bring one" << std::endl;
             }
             QCoreApplication::quit();
         });

@@ -16,7 +16,9 @@
 
 #include <QImage>
 
+#include "app/resources/Resources.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/testing/VirtualDisplay.h"
 #include "platform/windows/WindowBus.h"
@@ -305,6 +307,50 @@ TEST_F(StartUpTest, ADeviceOrRunFolderOpenToOthersIsRefusedWithTheRemedy) {
         EXPECT_EQ(windowsOf("TriporaFrame"), 0);
         ASSERT_EQ(::chmod(open.c_str(), 0700), 0);
     }
+}
+
+TEST_F(StartUpTest, ScreenshotsPictureAForecastUpdateAndACitysForecast) {
+    // A content server with a forecast for every seeded city, made on the program's
+    // Friday, 15 January 2027.
+    std::string feed = "header\n";
+    const std::string_view cities = *resources::longStringData(170);
+    for (size_t start = 0; start < cities.size();) {
+        size_t end = cities.find('\n', start);
+        if (end == std::string_view::npos) end = cities.size();
+        std::string_view line = cities.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t code = line.rfind('\t');
+        if (code == std::string_view::npos || line.find('\0') != std::string_view::npos) continue;
+        feed += std::string(line.substr(code + 1)) +
+                "|FRI|41|30|300|SAT|42|31|4200|SUN|43|32|3200|MON|44|33|3100|TUE|45|34|600|\n";
+    }
+    tripora::testing::LocalHttpServer server;
+    server.server().Get("/content/tripora/service/ppc/400/welcome.txt",
+                        [](const httplib::Request&, httplib::Response& res) {
+                            res.set_content("Welcome|to the pictures", "text/plain");
+                        });
+    server.server().Get(
+        "/content/tripora/weather/norvane.fcs",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "text/plain"); });
+    server.start();
+    tripora::testing::TempDir shots;
+    auto environment = env();
+    environment.push_back("TRIPORA_CONTENT_BASE=" + server.base());
+    const auto r = runProcess(start({"--screenshots", shots.path().string()}), environment);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name :
+         {"tab-0-clocks.png", "help.png", "updating-forecast.png", "service-message.png", "forecast.png"}) {
+        EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+    }
+    // Pictured at the program's zoom (2): the forecast dialog is 240 x 266.
+    const QImage forecast(QString::fromStdString((shots.path() / "forecast.png").string()));
+    EXPECT_EQ(forecast.size(), QSize(480, 532));
+    const QImage waiting(QString::fromStdString((shots.path() / "updating-forecast.png").string()));
+    EXPECT_FALSE(waiting.isNull());
+    EXPECT_EQ(r.out.find("no forecast to picture"), std::string::npos) << r.out;
+    // The dialogs of the update and the forecast are pictured once, under their own names.
+    EXPECT_EQ(r.out.find("dialog-"), std::string::npos) << r.out;
 }
 
 }  // namespace

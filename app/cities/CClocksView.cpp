@@ -13,10 +13,16 @@
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
 #include "app/core/CommandIds.h"
-#include "app/widgets/InputPanel.h"
 #include "app/core/SettingsKey.h"
+#include "app/online/ForecastDialog.h"
+#include "app/online/ForecastState.h"
+#include "app/online/OnlineUpdate.h"
+#include "app/resources/Text.h"
+#include "app/widgets/InputPanel.h"
+#include "app/widgets/QtText.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/time/TimeZoneService.h"
+#include "shared/Messages.h"
 #include "shared/NotifyTodayItem.h"
 #include "shared/WeatherStore.h"
 
@@ -39,10 +45,6 @@ const ClockLayout kLayouts[CClocksView::kClocks] = {
 // The clock lists keep their entries in name order, without regard to case, so an
 // index names the same city in all five.
 bool before(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
-
-const QString kNoWeather = QStringLiteral("There is no weather information for this city.");
-const QString kNoForecast =
-    QStringLiteral("An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line).");
 
 }  // namespace
 
@@ -410,8 +412,22 @@ bool CClocksView::onCommand(int commandId) {
         tick();
         return true;
     }
-    // The forecast update arrives with its screen.
-    return commandId == kCmdGetUpdate;
+    if (commandId == kCmdGetUpdate) {
+        getUpdatedForecast();
+        return true;
+    }
+    return false;
+}
+
+void CClocksView::getUpdatedForecast() { OnlineUpdate::start(*this, UpdateKind::Forecast); }
+
+int64_t CClocksView::onMessage(uint32_t msg, uint64_t wparam, int64_t) {
+    if (msg != kMsgDownloadDone) return 0;
+    OnlineUpdate::finish(*this, UpdateKind::Forecast);
+    if (!wparam) message(OnlineUpdate::updateFailedText());
+    // Everything is drawn anew at the next tick, as after any change of the stores.
+    m_refresh = true;
+    return 0;
 }
 
 void CClocksView::editCity(int clock) {
@@ -444,14 +460,22 @@ void CClocksView::showForecast(int clock) {
     const auto city = m_cities.read(m_clocks[clock].id);
     if (!city) return;
     WeatherStore weather(document().store(), false);
-    const auto record = weather.find(city->weatherCode);
-    if (!record) {
-        message(kNoWeather);
+    const SystemTime t =
+        clock == 0 ? SystemTime::fromSeconds(m_clock.localSeconds()) : m_biases.localTime(clock);
+    ForecastLookup found = lookUpForecast(weather, city->weatherCode, t, temperatureInCelsius());
+    if (found.kind != ForecastLookup::Ready) {
+        message(QString::fromStdU16String(forecastMessage(found.kind)));
         return;
     }
-    const SystemTime t = clock == 0 ? SystemTime::fromSeconds(m_clock.localSeconds()) : m_biases.localTime(clock);
-    const auto age = forecastAge(*record, t);
-    if (!age || *age >= 5) message(kNoForecast);
+    // The main window says whose forecast shows while the dialog is open.
+    QWidget* top = window();
+    const QString title = top->windowTitle();
+    top->setWindowTitle(QString::fromStdU16String(city->name) + qText(text::kForecastTitleSuffix));
+    ForecastDialog dialog(std::move(*found.state), this, m_locale);
+    emit forecastShown(&dialog);
+    const int result = dialog.exec();
+    top->setWindowTitle(title);
+    if (result == kForecastUpdateResult) getUpdatedForecast();
 }
 
 void CClocksView::message(const QString& text) {

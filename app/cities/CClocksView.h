@@ -21,6 +21,7 @@
 #include "platform/time/DeviceClock.h"
 
 class QComboBox;
+class QDialog;
 class QLabel;
 
 namespace tripora {
@@ -38,6 +39,9 @@ public:
     void onActivate(bool active) override;
     void onUpdate(DocumentView* sender, int hint, const CityHint* city) override;
     bool onCommand(int commandId) override;
+    // The end of the forecast update (kMsgDownloadDone): the waiting dialog ends, a
+    // pending service message shows, and a failed update says so.
+    int64_t onMessage(uint32_t msg, uint64_t wparam, int64_t lparam) override;
 
     // One tick of the one-second timer: the clocks' times, labels and hands.
     void tick();
@@ -65,6 +69,8 @@ signals:
     void listsFilledChanged();
     // A message the view shows the user (its text), for the screens that listen.
     void messageShown(const QString& text);
+    // The Weather Forecast dialog of a clock's city is about to run.
+    void forecastShown(QDialog* dialog);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,7 +111,11 @@ private:
     void showClock(int clock, const SystemTime& t);
     void clearClock(int clock);
     void readAlarmState();
+    // The forecast icon of a clock: the Weather Forecast dialog of its city, or why
+    // there is none; the dialog's "Get Updated Forecast..." starts the update.
     void showForecast(int clock);
+    // "Get Updated Forecast...": the forecast update with its waiting dialog.
+    void getUpdatedForecast();
     // The City Details of a clock's city; the lists follow what it changed.
     void editCity(int clock);
     void message(const QString& text);

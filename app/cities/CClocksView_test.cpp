@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -22,7 +24,10 @@
 #include "app/cities/ClocksSettings.h"
 #include "app/cities/HomeCityDialog.h"
 #include "app/core/CommandIds.h"
+#include "app/core/OptionsSettings.h"
 #include "app/core/SettingsKey.h"
+#include "app/online/ForecastDialog.h"
+#include "app/online/ForecastState.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/KeyedList.h"
 #include "app/widgets/NumberEdit.h"
@@ -441,12 +446,62 @@ TEST_F(ClocksViewTest, TheForecastIconSaysWhyThereIsNoForecast) {
     EXPECT_EQ(messages[0],
               QStringLiteral("An updated forecast is not available.\nPlease ActiveSync your device (PC must be On-line)."));
     EXPECT_EQ(messages[1], QStringLiteral("There is no weather information for this city."));
-    // A fresh forecast: no message.
+    // A fresh forecast: no message, the forecast itself.
     WeatherStore weather(doc.store(), false);
     applyForecastFeed(weather, "h\nUSNY0996|FRI|40|30|1|SAT|41|31|2|SUN|42|32|3|MON|43|33|4|TUE|44|34|5|\n",
                       SystemTime::fromSeconds(kJan15Noon - 5 * 3600));
+    int shown = 0;
+    QObject::connect(view.get(), &CClocksView::forecastShown, [&](QDialog* dialog) {
+        ++shown;
+        QTimer::singleShot(0, dialog, &QDialog::accept);
+    });
     view->tapAt(222, 30);
     EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(ClocksViewTest, TheForecastIconShowsTheCitysForecast) {
+    open();
+    // Friday 15 January in New York; London's forecast was made on Thursday there.
+    WeatherStore weather(doc.store(), false);
+    const SystemTime thursday = SystemTime::fromSeconds(kJan15Noon - 12 * 3600).addDays(-1);
+    applyForecastFeed(
+        weather, "h\nUKXX0085|THU|*|28|300|FRI|39|31|4200|SAT|40|32|40|SUN|33|-40|3200|MON|41|30|3100|\n",
+        thursday);
+    const QString before = view->window()->windowTitle();
+    struct Seen {
+        QString title, weekday, column, high, low, date, condition;
+        int tabs = 0;
+    };
+    std::vector<Seen> seen;
+    int answer = QDialog::Accepted;
+    QObject::connect(view.get(), &CClocksView::forecastShown, [&](QDialog* shownDialog) {
+        auto* dialog = qobject_cast<ForecastDialog*>(shownDialog);
+        ASSERT_TRUE(dialog);
+        seen.push_back({view->window()->windowTitle(), dialog->weekdayLabel(0)->text(),
+                        dialog->temperatureLabel(0)->text(), dialog->highValue()->text(),
+                        dialog->lowValue()->text(), dialog->dateLine()->text(),
+                        dialog->conditionLine()->text(), dialog->tabBar()->count()});
+        QTimer::singleShot(0, dialog, [dialog, answer] {
+            (answer == kForecastUpdateResult ? dialog->updateButton() : dialog->okButton())->click();
+        });
+    });
+    view->tapAt(217 + 5, 153 + 25);  // clock 4, London: Friday there, one day of the forecast gone
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, QStringLiteral("London Forecast"));
+    EXPECT_EQ(view->window()->windowTitle(), before);
+    EXPECT_EQ(seen[0].tabs, 4);
+    EXPECT_EQ(seen[0].weekday, QStringLiteral("Fri"));
+    EXPECT_EQ(seen[0].column, QString::fromUtf8("39..31°"));
+    EXPECT_EQ(seen[0].high, QString::fromUtf8("39°F"));
+    EXPECT_EQ(seen[0].condition, QStringLiteral("Heavy Snow"));
+    EXPECT_EQ(seen[0].date, QStringLiteral("Friday, January 15, 2027"));
+    // In Celsius.
+    SettingsKey(kOptionsKey).writeNumber(kTemperatureValue, 0);
+    view->tapAt(217 + 5, 153 + 25);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].column, QString::fromUtf8("4..-1°"));
+    EXPECT_EQ(seen[1].low, QString::fromUtf8("-1°C"));
 }
 
 // Where the clocks' edit icons are tapped.

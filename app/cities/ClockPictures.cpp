@@ -100,6 +100,7 @@ QPixmap clockIconPicture(ClockIcon icon, qreal dpr) {
             g.drawEllipse(QPointF(11.5, 6.5), 4.0, 4.0);
             g.setBrush(QColor(120, 150, 190));
             QPainterPath cloud;
+            cloud.setFillRule(Qt::WindingFill);  // the puffs overlap into one cloud
             cloud.addEllipse(QPointF(6, 11.5), 4, 3.5);
             cloud.addEllipse(QPointF(10.5, 10.5), 4.5, 4);
             cloud.addRoundedRect(QRectF(2, 11, 13.5, 4.5), 2, 2);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 #include "app/core/CTriporaDoc.h"
 
@@ -26,6 +27,9 @@ public:
     virtual void onNewEntry() {}
     // The view starts or stops being the one that shows.
     virtual void onActivate(bool active) {}
+    // A private message sent to the view, always on the interface thread (another
+    // thread's send waits for the result): the end of an update (kMsgDownloadDone).
+    virtual int64_t onMessage(uint32_t msg, uint64_t wparam, int64_t lparam) { return 0; }
 
 private:
     CTriporaDoc& m_doc;

@@ -3,11 +3,11 @@
 
 #include <QDialog>
 
+#include "app/core/OptionsSettings.h"
+
 class QRadioButton;
 
 namespace tripora {
-
-inline constexpr char16_t kOptionsKey[] = u"Software\\Norvane\\Tripora\\Options";
 
 class OptionsDialog final : public QDialog {
     Q_OBJECT

@@ -61,4 +61,21 @@ inline constexpr char16_t kDaylightNotApplicable[] = u"N/A";
 inline constexpr char16_t kDone[] = u"Done";
 inline constexpr char16_t kNew[] = u"New";
 
+// The Weather Forecast dialog.
+inline constexpr char16_t kForecastCaption[] = u"Weather Forecast";
+inline constexpr char16_t kHighLabel[] = u"High:";
+inline constexpr char16_t kLowLabel[] = u"Low:";
+inline constexpr char16_t kUpdatedLabel[] = u"Updated:";
+inline constexpr char16_t kSynchronizeForWeather[] = u"Synchronize for updated weather!";
+inline constexpr char16_t kGetUpdatedForecast[] = u"Get Updated Forecast...";
+// Appended to a city's name in the main window's title while its forecast shows.
+inline constexpr char16_t kForecastTitleSuffix[] = u" Forecast";
+
+// Updates.
+inline constexpr char16_t kUpdatingForecast[] = u"Updating Forecast";
+inline constexpr char16_t kUpdatingCurrencies[] = u"Updating Currencies";
+inline constexpr char16_t kPleaseWait[] = u"Please wait...";
+inline constexpr char16_t kUpdateFailed[] =
+    u"Update Failed, Please make sure you are connected to the internet.";
+
 }  // namespace tripora::text

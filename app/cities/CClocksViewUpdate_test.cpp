@@ -1,0 +1,159 @@
+// The Clocks tab's forecast update: its menu entry and the forecast dialog's button run
+// a real update against a content server on the loopback.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "app/cities/CClocksView.h"
+#include "app/cities/ClocksSettings.h"
+#include "app/core/CommandIds.h"
+#include "app/core/SettingsKey.h"
+#include "app/online/ForecastDialog.h"
+#include "app/online/OnlineUpdate.h"
+#include "platform/testing/LocalHttpServer.h"
+#include "platform/testing/TestSupport.h"
+#include "shared/WeatherStore.h"
+
+namespace tripora {
+namespace {
+
+constexpr int64_t kJan15Noon = 1800014400;  // 2027-01-15T12:00:00Z, a Friday, 07:00 in New York
+constexpr char kFeedFile[] = "/content/tripora/weather/norvane.fcs";
+// Where the home clock's forecast icon is tapped.
+constexpr int kHomeForecastX = 217 + 5, kHomeForecastY = 25 + 5;
+
+class ClocksUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The update reads the device's clock as the program does: at the same moment.
+        setenv("TRIPORA_FAKE_TIME", "2027-01-15T12:00:00Z", 1);
+        doc.onNewDocument();
+        platform::DeviceClock clock(device.path(), source);
+        ASSERT_TRUE(clock.setZoneIndex(35));
+        ASSERT_TRUE(clock.setLocalTime(kJan15Noon - 5 * 3600));
+        SettingsKey(kClockCitiesKey)
+            .writeNumber(kClockCityValues[0],
+                         static_cast<int32_t>(CityStore(doc.store()).findByName(u"New York NY")));
+        server.server().Get(kFeedFile, [this](const httplib::Request&, httplib::Response& res) {
+            if (feedStatus != 200) {
+                res.status = feedStatus;
+                return;
+            }
+            res.set_content(
+                "header\nUSNY0996|FRI|41|30|300|SAT|42|31|4200|SUN|43|32|3200|MON|44|33|3100|TUE|45|34|600|"
+                "\n",
+                "text/plain");
+        });
+        server.start();
+        setenv("TRIPORA_CONTENT_BASE", server.base().c_str(), 1);
+        view = std::make_unique<CClocksView>(doc, nullptr, source);
+        view->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        view->resize(240, 274);
+        view->onInitialUpdate();
+        // Messages are kept and closed; each forecast dialog is read and then ended as
+        // `forecastAnswer` says.
+        QObject::connect(view.get(), &CClocksView::messageShown, [this](const QString& text) {
+            messages << text;
+            QTimer::singleShot(0, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+            });
+        });
+        QObject::connect(view.get(), &CClocksView::forecastShown, [this](QDialog* shown) {
+            auto* dialog = qobject_cast<ForecastDialog*>(shown);
+            ASSERT_TRUE(dialog);
+            forecasts.push_back({dialog->tabBar()->count(), dialog->temperatureLabel(0)->text(),
+                                 !dialog->synchronizeLine()->isHidden()});
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                (forecastAnswer == kForecastUpdateResult ? dialog->updateButton() : dialog->okButton())
+                    ->click();
+            });
+        });
+    }
+    void TearDown() override {
+        view.reset();
+        unsetenv("TRIPORA_CONTENT_BASE");
+        unsetenv("TRIPORA_FAKE_TIME");
+    }
+    size_t feedRequests() const {
+        size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path == kFeedFile;
+        return n;
+    }
+
+    struct Forecast {
+        int days;
+        QString firstColumn;
+        bool synchronize;
+    };
+    tripora::testing::ScopedDevice device;
+    CTriporaDoc doc{platform::ObjectStore::device()};
+    std::shared_ptr<platform::FixedUtcSource> source =
+        std::make_shared<platform::FixedUtcSource>(kJan15Noon * 1000);
+    tripora::testing::LocalHttpServer server;
+    int feedStatus = 200;
+    std::unique_ptr<CClocksView> view;
+    QStringList messages;
+    std::vector<Forecast> forecasts;
+    int forecastAnswer = QDialog::Accepted;
+};
+
+const QString kUpdateFailed =
+    QStringLiteral("Update Failed, Please make sure you are connected to the internet.");
+
+TEST_F(ClocksUpdateTest, TheMenuEntryFetchesTheForecastTheIconThenShows) {
+    view->tapAt(kHomeForecastX, kHomeForecastY);
+    ASSERT_EQ(messages.size(), 1);  // an empty record: not available yet
+    EXPECT_TRUE(forecasts.empty());
+    EXPECT_TRUE(view->onCommand(kCmdGetUpdate));
+    EXPECT_EQ(feedRequests(), 1u);
+    EXPECT_EQ(messages.size(), 1);  // no failure
+    EXPECT_EQ(OnlineUpdate::waitingDialog(UpdateKind::Forecast), nullptr);
+    view->tapAt(kHomeForecastX, kHomeForecastY);
+    ASSERT_EQ(forecasts.size(), 1u);
+    EXPECT_EQ(forecasts[0].days, 5);
+    EXPECT_EQ(forecasts[0].firstColumn, QString::fromUtf8("41..30°"));
+    EXPECT_FALSE(forecasts[0].synchronize);
+}
+
+TEST_F(ClocksUpdateTest, AFailedUpdateSaysSoAndKeepsTheStore) {
+    feedStatus = 404;
+    WeatherStore weather(doc.store(), false);
+    const auto before = weather.find(u"USNY0996")->forecastDateBytes();
+    EXPECT_TRUE(view->onCommand(kCmdGetUpdate));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], kUpdateFailed);
+    EXPECT_EQ(weather.find(u"USNY0996")->forecastDateBytes(), before);
+    // No server at all: the same message.
+    setenv("TRIPORA_CONTENT_BASE", "http://127.0.0.1:1", 1);
+    EXPECT_TRUE(view->onCommand(kCmdGetUpdate));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], kUpdateFailed);
+}
+
+TEST_F(ClocksUpdateTest, TheForecastsOwnButtonUpdatesIt) {
+    // A forecast made three days ago: two days left and the call to update.
+    WeatherStore weather(doc.store(), false);
+    applyForecastFeed(weather, "h\nUSNY0996|TUE|1|2|300|WED|3|4|300|THU|5|6|300|FRI|7|8|300|SAT|9|10|300|\n",
+                      SystemTime::fromSeconds(kJan15Noon - 12 * 3600).addDays(-3));
+    forecastAnswer = kForecastUpdateResult;
+    view->tapAt(kHomeForecastX, kHomeForecastY);
+    ASSERT_EQ(forecasts.size(), 1u);
+    EXPECT_EQ(forecasts[0].days, 2);
+    EXPECT_TRUE(forecasts[0].synchronize);
+    EXPECT_EQ(feedRequests(), 1u);  // the button started the update
+    EXPECT_TRUE(messages.isEmpty());
+    forecastAnswer = QDialog::Accepted;
+    view->tapAt(kHomeForecastX, kHomeForecastY);
+    ASSERT_EQ(forecasts.size(), 2u);
+    EXPECT_EQ(forecasts[1].days, 5);
+    EXPECT_FALSE(forecasts[1].synchronize);
+}
+
+}  // namespace
+}  // namespace tripora
