@@ -595,6 +595,8 @@ int packingCommand(Context& c, const std::vector<std::string>& a) {
     for (const auto& row : rows) c.out << printableLine(row) << "\n";
     if (!complete) return c.fail(kFailed, "cannot read all of the packing list: " + items.error());
     return kOk;
+}
+
 int updateCommand(Context& c, const std::vector<std::string>& a) {
     if (a.size() != 2) return c.fail(kUsage, "usage: update forecast|rates");
     const bool forecast = a[1] == "forecast";
