@@ -41,6 +41,10 @@ CurrencyDetailsDialog::CurrencyDetailsDialog(std::shared_ptr<platform::ObjectSto
                                              QWidget* parent)
     : QDialog(parent), m_store(std::move(store), false), m_a(a), m_b(reference), m_mode(mode) {
     setWindowTitle(QStringLiteral("Currency Details"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    setFixedSize(240, 200);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     m_symbol = new QLineEdit(this);
@@ -50,23 +54,27 @@ CurrencyDetailsDialog::CurrencyDetailsDialog(std::shared_ptr<platform::ObjectSto
     grid->addWidget(m_symbol, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Name:"), this), 1, 0);
     grid->addWidget(m_name, 1, 1);
-    layout->addLayout(grid);
-
-    auto* rateLine = new QHBoxLayout;
-    rateLine->addWidget(new QLabel(QStringLiteral("Rate: 1 "), this));
+    // "Rate: 1" and the reference on one line, " = ", the rate and the symbol below it.
     m_reference = new QComboBox(this);
     m_reference->setMinimumContentsLength(4);
     m_reference->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    rateLine->addWidget(m_reference);
-    rateLine->addWidget(new QLabel(QStringLiteral(" = "), this));
+    grid->addWidget(new QLabel(QStringLiteral("Rate: 1 "), this), 2, 0);
+    grid->addWidget(m_reference, 2, 1);
+    auto* rateLine = new QHBoxLayout;
     m_rate = new NumberEdit(this);
     m_rate->configure(0, CurrencyEdit::kRateDecimals, false, 14, 10000000000.0);
     m_rate->setTrimZeros(false);
+    m_rate->setAlignment(Qt::AlignRight);
     rateLine->addWidget(m_rate, 1);
     m_rateSymbol = new QLabel(this);
+    m_rateSymbol->setMinimumWidth(30);
     rateLine->addWidget(m_rateSymbol);
-    layout->addLayout(rateLine);
+    auto* equals = new QLabel(QStringLiteral(" = "), this);
+    equals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(equals, 3, 0);
+    grid->addLayout(rateLine, 3, 1);
 
+    layout->addLayout(grid);
     m_euroNote = new QLabel(QStringLiteral("Note: This currency is Euro Fixed!"), this);
     layout->addWidget(m_euroNote);
     layout->addStretch(1);

@@ -32,6 +32,10 @@ EditCurrenciesDialog::EditCurrenciesDialog(std::shared_ptr<platform::ObjectStore
                                            const QString& baseSymbol, double baseRate, QWidget* parent)
     : QDialog(parent), m_objects(store), m_store(std::move(store), false), m_baseRate(baseRate) {
     setWindowTitle(QStringLiteral("Edit Currencies"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    setFixedSize(240, 294);
     auto* layout = new QVBoxLayout(this);
     auto* baseLine = new QHBoxLayout;
     baseLine->addWidget(new QLabel(QStringLiteral("Base:"), this));
@@ -47,9 +51,12 @@ EditCurrenciesDialog::EditCurrenciesDialog(std::shared_ptr<platform::ObjectStore
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setUniformRowHeights(true);
     m_list->header()->setStretchLastSection(false);
-    m_list->setColumnWidth(0, 60);
-    m_list->setColumnWidth(1, 110);
-    m_list->setColumnWidth(2, 50);
+    // Symbol, Name and Rate within the screen's width beside the scroll bar.
+    m_list->setColumnWidth(0, 48);
+    m_list->setColumnWidth(1, 94);
+    m_list->setColumnWidth(2, 62);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     layout->addWidget(m_list, 1);
     auto* findLine = new QHBoxLayout;
     findLine->addWidget(new QLabel(QStringLiteral("Find:"), this));
@@ -57,6 +64,8 @@ EditCurrenciesDialog::EditCurrenciesDialog(std::shared_ptr<platform::ObjectStore
     findLine->addWidget(m_find, 1);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_new = new QPushButton(QStringLiteral("New..."), this);
+    m_ok->setFixedWidth(50);
+    m_new->setFixedWidth(56);
     findLine->addWidget(m_ok);
     findLine->addWidget(m_new);
     layout->addLayout(findLine);

@@ -14,6 +14,10 @@ namespace tripora {
 
 RatesUpdateDialog::RatesUpdateDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Wireless Currency Update"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    setFixedSize(240, 150);
     auto* layout = new QVBoxLayout(this);
     auto* text =
         new QLabel(QStringLiteral("Update Tripora data using a wireless device. Make sure your device "
