@@ -6,6 +6,7 @@
 #include "app/converters/CCurrencyView.h"
 #include "app/converters/CPhonesView.h"
 #include "app/core/CPlaceholderView.h"
+#include "app/map/CMapView.h"
 #include "app/packing/CPackingListView.h"
 
 namespace tripora {
@@ -14,6 +15,7 @@ CTriporaView* createTabView(int tab, CTriporaDoc& doc, QWidget* parent) {
     static const char* const kNames[] = {"Clocks", "Map", "Currency Converter", "Measurements Converter",
                                          "Dialing Prefixes", "Clothing Sizes", "Packing List"};
     if (tab == 0) return new CClocksView(doc, parent);
+    if (tab == 1) return new CMapView(doc, parent);
     if (tab == 2) return new CCurrencyView(doc, parent);
     if (tab == 3) return new CConversionView(doc, parent);
     if (tab == 4) return new CPhonesView(doc, parent);

@@ -16,6 +16,10 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -25,28 +29,30 @@
 
 #include "app/FirstPaintReport.h"
 #include "app/TabViews.h"
-#include "app/cities/CClocksView.h"
-#include "app/cities/ClockFace.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
 #include "app/converters/CCurrencyView.h"
 #include "app/converters/CPhonesView.h"
+#include "app/cities/CClocksView.h"
+#include "app/cities/ClockFace.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
-#include "app/online/ForecastDialog.h"
-#include "app/online/ServiceMessageDialog.h"
-#include "app/online/WaitingDialog.h"
+#include "app/map/CMapView.h"
 #include "app/packing/CPackingListView.h"
 #include "app/packing/PackingItemDialog.h"
 #include "app/packing/PackingRowModel.h"
+#include "app/online/ForecastDialog.h"
+#include "app/online/ServiceMessageDialog.h"
+#include "app/online/WaitingDialog.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/HandheldStyle.h"
 #include "app/widgets/NumberEdit.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
+#include "platform/time/DeviceClock.h"
 #include "platform/windows/NamedLock.h"
 #include "platform/windows/WindowBus.h"
 #include "shared/Messages.h"
@@ -419,6 +425,34 @@ int runTripora(int argc, char** argv) {
                 frame.grab().save(file);
                 std::cout << file.toStdString() << std::endl;
             };
+            // The map now and six hours on: the night side where it really is, then a
+            // quarter of a turn further west. The device clock is moved for the second
+            // picture and its setting put back byte for byte.
+            frame.selectTab(1);
+            if (auto* map = qobject_cast<CMapView*>(frame.view(1))) {
+                shoot(QStringLiteral("tab-1-map-now.png"));
+                const std::filesystem::path setting = platform::deviceDirectory() / "clock.conf";
+                std::optional<std::string> saved;
+                if (std::ifstream in(setting, std::ios::binary); in) {
+                    saved = std::string(std::istreambuf_iterator<char>(in), {});
+                }
+                platform::DeviceClock clock = platform::DeviceClock::forDevice();
+                if (clock.setLocalTime(clock.localSeconds() + 6 * 3600)) {
+                    // Two blinks: the marker as before, the clock read anew.
+                    map->redrawMap();
+                    map->tick();
+                    map->tick();
+                    shoot(QStringLiteral("tab-1-map-6-hours-later.png"));
+                }
+                if (saved) {
+                    std::ofstream(setting, std::ios::binary | std::ios::trunc) << *saved;
+                } else {
+                    std::filesystem::remove(setting);
+                }
+                map->redrawMap();
+                map->tick();
+                map->tick();
+            }
             frame.selectTab(3);
             if (auto* measure = qobject_cast<CConversionView*>(frame.view(3))) {
                 measure->amountField()->setText(QStringLiteral("10000000000"));

@@ -16,6 +16,7 @@
 
 #include <QImage>
 
+#include "app/map/MapPictures.h"
 #include "app/resources/Resources.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/LocalHttpServer.h"
@@ -142,6 +143,31 @@ TEST_F(StartUpTest, ASecondStartHandsOverAndEnds) {
     first.wait();
 }
 
+// The Map tab's pictures at 12:00 and 18:00 UTC (the program's fake time, 15 January):
+// each map pixel is the day or the night picture's, and the Sahara (10 E, 25 N) is lit at
+// noon and dark six hours on, the Pacific at 150 W on the equator the other way round.
+void expectNightWhereItIs(const QImage& noon, const QImage& evening) {
+    const QImage day = mapDayPicture(), night = mapNightPicture();
+    // Where the map sits in the window: the row offset at which the picture fits.
+    int top = -1;
+    for (int y0 = 0; y0 + 140 <= noon.height() && top < 0; ++y0) {
+        int fits = 0;
+        for (int y = 0; y < 140; y += 7) {
+            for (int x = 0; x < 240; x += 5) {
+                const QRgb p = noon.pixel(x, y0 + y);
+                fits += p == day.pixel(x, y) || p == night.pixel(x, y);
+            }
+        }
+        if (fits > 20 * 48 * 9 / 10) top = y0;
+    }
+    ASSERT_GE(top, 0) << "no map in the picture";
+    const QPoint sahara(mapColumnOf(10), mapRowOf(25)), pacific(mapColumnOf(-150), mapRowOf(0));
+    EXPECT_EQ(noon.pixel(sahara.x(), top + sahara.y()), day.pixel(sahara));
+    EXPECT_EQ(noon.pixel(pacific.x(), top + pacific.y()), night.pixel(pacific));
+    EXPECT_EQ(evening.pixel(sahara.x(), top + sahara.y()), night.pixel(sahara));
+    EXPECT_EQ(evening.pixel(pacific.x(), top + pacific.y()), day.pixel(pacific));
+}
+
 // The pictures of `make run` at a zoom: the screen at that size, with the tab strip whole
 // (its last row is the screen's last row, drawn in the buttons' border colour).
 TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
@@ -149,7 +175,8 @@ TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
         const tripora::testing::TempDir shots;
         const auto r = runProcess(start({"--zoom", std::to_string(zoom), "--screenshots", shots.path().string()}), env());
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        for (const char* name : {"tab-0-clocks.png", "tab-3-measurements.png", "tab-6-packing.png"}) {
+        for (const char* name : {"tab-0-clocks.png", "tab-3-measurements.png", "tab-6-packing.png",
+                                 "tab-1-map-now.png", "tab-1-map-6-hours-later.png"}) {
             const QImage shot(QString::fromStdString((shots.path() / name).string()));
             ASSERT_EQ(shot.size(), QSize(240 * zoom, 320 * zoom)) << name << " at " << zoom;
             // Button 1 (the map): its left border, half-way down, and its bottom border.
@@ -161,6 +188,11 @@ TEST_F(StartUpTest, ScreenshotsAtEveryZoomShowTheWholeTabStrip) {
             }
         }
         EXPECT_TRUE(std::filesystem::exists(shots.path() / "help.png"));
+        // Six hours on, the night side of the map has moved.
+        const QImage now(QString::fromStdString((shots.path() / "tab-1-map-now.png").string()));
+        const QImage later(QString::fromStdString((shots.path() / "tab-1-map-6-hours-later.png").string()));
+        EXPECT_NE(now.copy(0, 30 * zoom, 240 * zoom, 100 * zoom), later.copy(0, 30 * zoom, 240 * zoom, 100 * zoom));
+        if (zoom == 1) expectNightWhereItIs(now, later);
     }
 }
 

@@ -70,6 +70,8 @@ inline constexpr char16_t kSynchronizeForWeather[] = u"Synchronize for updated w
 inline constexpr char16_t kGetUpdatedForecast[] = u"Get Updated Forecast...";
 // Appended to a city's name in the main window's title while its forecast shows.
 inline constexpr char16_t kForecastTitleSuffix[] = u" Forecast";
+// Put before the city's name in the main window's title while the map shows its forecast.
+inline constexpr char16_t kForecastForPrefix[] = u"Forecast for ";
 
 // Updates.
 inline constexpr char16_t kUpdatingForecast[] = u"Updating Forecast";

@@ -19,6 +19,7 @@
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CategoryStore.h"
 #include "app/core/ZoneTable.h"
+#include "app/map/SunGeometry.h"
 #include "app/online/UpdateFlow.h"
 #include "app/packing/PackingCategoryFilter.h"
 #include "app/packing/PackingItemStore.h"
@@ -79,6 +80,9 @@ const char* const kUsageText =
     "  update forecast|rates       download and apply the forecast feed or the rates file as the\n"
     "                              program does, then run the service-message check; exit 0 when\n"
     "                              the file was fetched, 1 when not\n"
+    "  sun --at UTC-TIME           the sun over the world map: the day count, the declination in\n"
+    "                              degrees, the subsolar column and longitude, then one line per\n"
+    "                              map column: the column and its terminator row\n"
     "KEY is a path below HKEY_LOCAL_MACHINE, e.g. 'Software\\Norvane\\Tripora\\Options'.\n"
     "The device directory defaults to $TRIPORA_DEVICE, else $XDG_DATA_HOME/tripora/device.\n"
     "Updates fetch from $TRIPORA_CONTENT_BASE when it is set (e.g. http://127.0.0.1:8080).\n";
@@ -637,6 +641,25 @@ int packingCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+// The sun as the Map tab computes it, for a 240 x 140 map.
+int sunCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.size() != 3 || a[1] != "--at") return c.fail(kUsage, "usage: sun --at UTC-TIME");
+    const auto at = platform::parseIsoSeconds(a[2]);
+    if (!at) return c.fail(kUsage, "not a time like 2027-01-15T12:00:00Z: '" + a[2] + "'");
+    const SunInstant t = sunInstantOf(*at);
+    const SunPosition sun = sunPositionAt(t);
+    const NightShading night(sun, 240, 140);
+    char line[160];
+    std::snprintf(line, sizeof line, "day %d\ndeclination %.4f\n", dayCount(t.year, t.month, t.day), sun.declination);
+    c.out << line;
+    std::snprintf(line, sizeof line, "subsolar column %d (%d degrees from the left edge), longitude %d\n",
+                  static_cast<int>(sun.subsolarX * 0.6666666666666666), sun.subsolarX, sun.subsolarLongitude());
+    c.out << line;
+    c.out << (night.northDark() ? "night above the terminator\n" : "night below the terminator\n");
+    for (int col = 0; col < night.width(); ++col) c.out << col << " " << night.terminatorRow(col) << "\n";
+    return kOk;
+}
+
 int updateCommand(Context& c, const std::vector<std::string>& a) {
     if (a.size() != 2) return c.fail(kUsage, "usage: update forecast|rates");
     const bool forecast = a[1] == "forecast";
@@ -706,6 +729,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (rest[0] == "convert") return convertCommand(c, rest);
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
     if (rest[0] == "update") return updateCommand(c, rest);
+    if (rest[0] == "sun") return sunCommand(c, rest);
     return c.fail(kUsage, "unknown command '" + rest[0] + "'");
 }
 

@@ -18,9 +18,11 @@
 #include <iterator>
 
 #include "app/converters/UnitDefinitions.h"
+#include "app/map/SunGeometry.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
+#include "platform/time/UtcSource.h"
 
 namespace tripora::tools {
 namespace {
@@ -856,6 +858,52 @@ TEST_F(DeviceToolUpdateTest, BadInputIsAClearErrorAndChangesNothing) {
     EXPECT_EQ(server.requestCount(), asked);
     EXPECT_EQ(update({"db", "dump", "TpWeather"}).out + update({"reg", "list", "Software\\Norvane\\Tripora\\Application"}).out,
               before);
+}
+
+TEST_F(DeviceToolTest, SunPrintsTheMapsSunAndTerminator) {
+    struct Case {
+        const char* at;
+        int day;
+        double declinationLow, declinationHigh;
+        const char* nightSide;
+    };
+    const Case cases[] = {
+        {"2000-01-01T00:00:00Z", 36525 + 693960, -23.1, -22.9, "night above the terminator"},
+        {"2026-06-21T12:00:00Z", -1, 23.40, 23.45, "night below the terminator"},
+        {"2026-12-21T06:00:00Z", -1, -23.45, -23.40, "night above the terminator"},
+    };
+    for (const Case& k : cases) {
+        const ProcessResult r = tool({"sun", "--at", k.at});
+        ASSERT_EQ(r.exitCode, 0) << k.at << ": " << r.err;
+        std::istringstream in(r.out);
+        std::string word, line;
+        int day = 0;
+        double declination = 0;
+        in >> word >> day >> word >> declination;
+        if (k.day > 0) EXPECT_EQ(day, k.day) << k.at;
+        EXPECT_GE(declination, k.declinationLow) << k.at;
+        EXPECT_LE(declination, k.declinationHigh) << k.at;
+        std::getline(in, line);
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("subsolar column ", 0), 0u) << line;
+        std::getline(in, line);
+        EXPECT_EQ(line, k.nightSide) << k.at;
+        // One line per map column, as the map's shading places the terminator.
+        const auto seconds = platform::parseIsoSeconds(k.at);
+        const NightShading night(sunPositionAt(sunInstantOf(*seconds)), 240, 140);
+        int columns = 0, col = 0, row = 0;
+        while (in >> col >> row) {
+            EXPECT_EQ(col, columns);
+            EXPECT_EQ(row, night.terminatorRow(col)) << k.at << " column " << col;
+            ++columns;
+        }
+        EXPECT_EQ(columns, 240) << k.at;
+    }
+    // At noon UTC with the sun over Greenwich the subsolar column is the middle one.
+    const ProcessResult noon = tool({"sun", "--at", "2026-06-13T12:00:00Z"});
+    EXPECT_NE(noon.out.find("subsolar column 120 "), std::string::npos) << noon.out.substr(0, 120);
+    EXPECT_EQ(tool({"sun"}).exitCode, 2);
+    EXPECT_EQ(tool({"sun", "--at", "noon"}).exitCode, 2);
 }
 
 }  // namespace
