@@ -481,6 +481,9 @@ int runTripora(int argc, char** argv) {
                 currency->field(0, 0)->setText(QStringLiteral("10"));
                 currency->field(1, 1)->setText(QStringLiteral("25"));
                 shoot(QStringLiteral("tab-2-currency-amounts.png"));
+                currency->openCurrencyList(2);
+                shoot(QStringLiteral("tab-2-currency-list.png"));
+                currency->closeCurrencyList();
                 const auto pictureNext = [&dir](const QString& name) {
                     QTimer::singleShot(0, qApp, [dir, name] {
                         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {

@@ -129,7 +129,7 @@ CCurrencyView::CCurrencyView(CTriporaDoc& doc, QWidget* parent)
     connect(m_update, &QPushButton::clicked, this, &CCurrencyView::getUpdatedRates);
 
     m_list = new QListWidget(this);
-    m_list->setGeometry(kLeft, kHeaderTop + kRowHeight + 2, 232, kButtonsTop - kHeaderTop - kRowHeight);
+    m_list->setGeometry(2, kHeaderTop + kRowHeight + 2, 236, kButtonsTop - kHeaderTop - kRowHeight);
     m_list->hide();
     connect(m_list, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { setColumnCurrency(item->data(Qt::UserRole).toUInt()); });
