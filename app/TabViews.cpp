@@ -3,6 +3,7 @@
 #include "app/cities/CClocksView.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
+#include "app/converters/CCurrencyView.h"
 #include "app/converters/CPhonesView.h"
 #include "app/core/CPlaceholderView.h"
 #include "app/map/CMapView.h"
@@ -15,6 +16,7 @@ CTriporaView* createTabView(int tab, CTriporaDoc& doc, QWidget* parent) {
                                          "Dialing Prefixes", "Clothing Sizes", "Packing List"};
     if (tab == 0) return new CClocksView(doc, parent);
     if (tab == 1) return new CMapView(doc, parent);
+    if (tab == 2) return new CCurrencyView(doc, parent);
     if (tab == 3) return new CConversionView(doc, parent);
     if (tab == 4) return new CPhonesView(doc, parent);
     if (tab == 5) return new CClothesView(doc, parent);

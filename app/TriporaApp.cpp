@@ -37,6 +37,7 @@
 #include "app/cities/ClocksSettings.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
+#include "app/converters/CCurrencyView.h"
 #include "app/converters/CPhonesView.h"
 #include "app/cities/CClocksView.h"
 #include "app/cities/ClockFace.h"
@@ -76,8 +77,8 @@ const char* const kUsage =
     "  --device DIR   the handheld's device directory (default $TRIPORA_DEVICE,\n"
     "                 else $XDG_DATA_HOME/tripora/device)\n"
     "  --zoom N       draw the 240 x 320 screen N times as large (default 2)\n"
-    "  --screenshots DIR  save a picture of every tab, the help, a forecast update and\n"
-    "                 a city's forecast into DIR and end\n"
+    "  --screenshots DIR  save a picture of every tab, the help, a forecast update,\n"
+    "                 a city's forecast and the currency dialogs into DIR and end\n"
     "  --help, --version\n";
 
 // Set on a dialog that is pictured under its own name, so that the answering of
@@ -545,6 +546,34 @@ int runTripora(int argc, char** argv) {
                 bubble->grab().save(file);
                 std::cout << file.toStdString() << std::endl;
                 bubble->close();
+            }
+            // The currency converter with an amount converted, and its three dialogs, each
+            // pictured and then cancelled: nothing is changed.
+            frame.selectTab(2);
+            if (auto* currency = qobject_cast<CCurrencyView*>(frame.view(2))) {
+                currency->field(0, 0)->setText(QStringLiteral("10"));
+                currency->field(1, 1)->setText(QStringLiteral("25"));
+                shoot(QStringLiteral("tab-2-currency-amounts.png"));
+                currency->openCurrencyList(2);
+                shoot(QStringLiteral("tab-2-currency-list.png"));
+                currency->closeCurrencyList();
+                const auto pictureNext = [&dir](const QString& name) {
+                    QTimer::singleShot(0, qApp, [dir, name] {
+                        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                            const QString file = QDir(dir).filePath(name);
+                            dialog->grab().save(file);
+                            std::cout << file.toStdString() << std::endl;
+                            dialog->reject();
+                        }
+                    });
+                };
+                pictureNext(QStringLiteral("currency-update.png"));
+                currency->getUpdatedRates();
+                pictureNext(QStringLiteral("currency-edit.png"));
+                currency->editCurrencies();
+                pictureNext(QStringLiteral("currency-details.png"));
+                currency->editRate(1);
+                currency->clearButton()->click();
             }
             frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
             // And the help window (F1) at its contents.

@@ -474,8 +474,9 @@ TEST_F(StartUpTest, ScreenshotsPictureAForecastUpdateAndACitysForecast) {
     environment.push_back("TRIPORA_CONTENT_BASE=" + server.base());
     const auto r = runProcess(start({"--screenshots", shots.path().string()}), environment);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* name :
-         {"tab-0-clocks.png", "help.png", "updating-forecast.png", "service-message.png", "forecast.png"}) {
+    for (const char* name : {"tab-0-clocks.png", "help.png", "updating-forecast.png", "service-message.png",
+                             "forecast.png", "tab-2-currency-amounts.png", "tab-2-currency-list.png",
+                             "currency-update.png", "currency-edit.png", "currency-details.png"}) {
         EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
     }
     // Pictured at the program's zoom (2): the forecast dialog is 240 x 266.

@@ -24,7 +24,8 @@ TEST(HelpPage, HasTheConverterTopicsAndEveryLinkWithinItLeadsSomewhere) {
     for (auto it = std::sregex_iterator(page.begin(), page.end(), name); it != std::sregex_iterator(); ++it) {
         anchors.insert((*it)[1]);
     }
-    for (const char* topic : {"Measurements", "Dialing", "Clothing", "Converters", "Main_Contents"}) {
+    for (const char* topic : {"Measurements", "Dialing", "Clothing", "Converters", "Currency",
+                              "CurrencyEditor", "Main_Contents"}) {
         EXPECT_TRUE(anchors.count(topic)) << topic;
     }
     const std::regex link(R"re(href="#([^"]+)")re");
@@ -35,8 +36,10 @@ TEST(HelpPage, HasTheConverterTopicsAndEveryLinkWithinItLeadsSomewhere) {
     }
     EXPECT_GT(links, 3);
     // What the topics tell must be what the tabs do.
-    for (const char* words : {"1.000e+13", "cut, not rounded", "400/121 m&sup2;", "<b>Find:</b>", "beeps",
-                              "whole hours", "<b>M</b>", "<b>W</b>", "<b>C</b>", "guideline"}) {
+    for (const char* words :
+         {"1.000e+13", "cut, not rounded", "400/121 m&sup2;", "<b>Find:</b>", "beeps", "whole hours",
+          "<b>M</b>", "<b>W</b>", "<b>C</b>", "guideline", "Wireless Currency Update", "Missing Data",
+          "Euro Fixed!", "cannot be deleted", "1.09 EUR"}) {
         EXPECT_NE(page.find(words), std::string::npos) << words;
     }
 }

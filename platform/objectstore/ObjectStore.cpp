@@ -260,6 +260,16 @@ std::string ObjectStore::lastError() const {
 
 const std::filesystem::path& ObjectStore::file() const { return m_db->file(); }
 
+uint64_t ObjectStore::changeStamp() {
+    std::lock_guard lock(m_db->mutex());
+    sqlite3_stmt* q = m_db->statement("PRAGMA data_version");
+    if (!q) return 0;
+    uint64_t stamp = 0;
+    if (sqlite3_step(q) == SQLITE_ROW) stamp = static_cast<uint64_t>(sqlite3_column_int64(q, 0));
+    sqlite3_reset(q);
+    return stamp;
+}
+
 bool ObjectStore::exists(std::u16string_view name) {
     std::lock_guard lock(m_db->mutex());
     SqliteStatement q(*m_db, "SELECT 1 FROM os_databases WHERE name = ?1");

@@ -110,6 +110,13 @@ public:
 
     const std::filesystem::path& file() const;
 
+    // The store's change notice across processes: a number that changes whenever another
+    // connection to the store file (another process, or another open of the same file)
+    // has committed a change since the last call. Polling it reads no page of the file.
+    // Changes made through this store object leave it as it was: their makers know them.
+    // 0 when the store cannot say (then no change is ever noticed).
+    uint64_t changeStamp();
+
 private:
     friend class Database;
     explicit ObjectStore(std::unique_ptr<SqliteConnection> db);

@@ -15,6 +15,7 @@ namespace {
 
 using tripora::testing::builtProgram;
 using tripora::testing::ChildProcess;
+using tripora::testing::runProcess;
 using tripora::testing::TempDir;
 
 const std::string kWorker = builtProgram("platform/platform_test_worker").string();
@@ -122,6 +123,31 @@ TEST(CrossProcess, AProcessKilledMidWriteLeavesTheStoreAsItWas) {
     r.set(1, uint32_t{2});
     EXPECT_NE(db.write(r, WriteMode::Add), kNoRecord);
     EXPECT_EQ(db.recordCount(), 2u);
+}
+
+TEST(CrossProcess, AnotherProcesssCommitChangesTheStoresChangeStamp) {
+    TempDir dir;
+    std::string error;
+    auto store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->create(u"Shared", 7, {{PropKind::UInt32, 1, 0}}));
+    const uint64_t before = store->changeStamp();
+    EXPECT_EQ(store->changeStamp(), before) << "nothing changed";
+
+    // This store's own writes are known to their maker and leave the stamp alone.
+    Database db;
+    ASSERT_TRUE(db.open(store, u"Shared"));
+    Record r;
+    r.set(1, uint32_t{9});
+    ASSERT_NE(db.write(r, WriteMode::Add), kNoRecord);
+    EXPECT_EQ(store->changeStamp(), before);
+
+    // A real second process that adds records changes it; it stays until the next change.
+    ASSERT_EQ(runProcess({kWorker, "write", dir.path().string(), "1", "3"}).exitCode, 0);
+    const uint64_t after = store->changeStamp();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(store->changeStamp(), after);
+    EXPECT_EQ(db.recordCount(), 4u);
 }
 
 TEST(CrossProcess, OpeningTheRegistryNeedsNoWriteLock) {

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <variant>
 
+#include "app/converters/CurrencyConverter.h"
 #include "app/converters/MeasureConverter.h"
 #include "app/converters/ResultText.h"
 #include "app/core/CTriporaDoc.h"
@@ -65,6 +66,9 @@ const char* const kUsageText =
     "  init                        first start of the program's stores and version values\n"
     "  apply-feed FILE             apply a forecast feed, today taken from the device clock\n"
     "  apply-rates FILE            merge a rates file into the currencies\n"
+    "  convert AMOUNT FROM TO      AMOUNT of currency FROM in currency TO (symbols as stored,\n"
+    "                              e.g. USD), as the Currency Converter shows it (0 for an\n"
+    "                              empty field)\n"
     "  packing [--my] [--category NAME] [--unpacked]\n"
     "                              the packing list as the screen shows it, one item a line,\n"
     "                              [x] for a ticked item: the Full List (ticked: in My List) or\n"
@@ -503,6 +507,42 @@ int measureCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
+// The currency converter's arithmetic and display rule on the device's currencies.
+int convertCommand(Context& c, const std::vector<std::string>& a) {
+    if (a.size() != 4) return c.fail(kUsage, "usage: convert AMOUNT FROM TO");
+    size_t used = 0;
+    const auto amount = text::parseCDouble(a[1], &used);
+    if (!amount || used != a[1].size() || a[1].front() == ' ' || !std::isfinite(*amount)) {
+        return c.fail(kUsage, "not a number: '" + a[1] + "'");
+    }
+    const double largest = CurrencyConverter::amountConfig().maxValue;
+    if (std::fabs(*amount) > largest) {
+        return c.fail(kUsage, "'" + a[1] + "' is beyond what an amount field holds (" +
+                                  text::formatC("%.0f", largest) + ")");
+    }
+    int failed = kOk;
+    auto store = openStoreToLook(c, &failed);
+    if (!store) return failed;
+    if (!store->exists(kCurrencyDatabase)) {
+        return c.fail(kMissing, "the device has no currencies yet (run 'init' or start Tripora once)");
+    }
+    CurrencyStore currencies(store, false);
+    double rates[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& symbol = a[2 + i];
+        const auto currency = currencies.read(currencies.findBySymbol(text::fromUtf8(symbol)));
+        if (!currency) {
+            if (!store->lastError().empty())
+                return c.fail(kFailed, "cannot read the currencies: " + store->lastError());
+            return c.fail(kMissing, "no currency '" + symbol + "' (symbols are as stored, e.g. USD)");
+        }
+        rates[i] = currency->rate;
+    }
+    const std::u16string shown = CurrencyConverter::convertedText(*amount, rates[0], rates[1]);
+    c.out << (shown.empty() ? std::string("0") : text::narrowLatin1(shown)) << "\n";
+    return kOk;
+}
+
 constexpr size_t kMaxInputFile = 64 << 20;
 
 bool readInputFile(const std::string& path, std::string* bytes, std::string* error) {
@@ -701,6 +741,7 @@ int runDeviceTool(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (rest[0] == "packing") return packingCommand(c, rest);
     if (rest[0] == "measure") return measureCommand(c, rest);
+    if (rest[0] == "convert") return convertCommand(c, rest);
     if (rest[0] == "init" || rest[0] == "apply-feed" || rest[0] == "apply-rates") return storeCommand(c, rest);
     if (rest[0] == "update") return updateCommand(c, rest);
     if (rest[0] == "sun") return sunCommand(c, rest);

@@ -705,6 +705,57 @@ TEST_F(DeviceToolTest, MeasureShowsTheConverterResultThenTheUnroundedValue) {
     }
 }
 
+// The currency converter's conversions on the seeded rates, checked against "%.2f" of the
+// rates' ratio worked out here.
+TEST_F(DeviceToolTest, ConvertShowsWhatTheCurrencyConverterShows) {
+    EXPECT_EQ(tool({"convert", "10", "USD", "EUR"}).exitCode, 1) << "no currencies before the first start";
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"10", "USD", "EUR"}, "10.85"},
+        {{"10", "USD", "JPY"}, "1251.28"},
+        {{"1", "EUR", "USD"}, "0.92"},
+        {{"-5.5", "USD", "EUR"}, "-5.97"},
+        {{"1", "EUR", "TRL"}, "1306000"},
+        {{"0.001", "EUR", "USD"}, "0"},  // the field rounds the amount to nothing
+        {{"100", "DEM", "FRF"}, "335.39"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = tool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.shown + "\n") << c.args[0] << " " << c.args[1] << " " << c.args[2];
+    }
+    char dem[32];
+    std::snprintf(dem, sizeof dem, "%.2f", (6.55957 * (1.0 / 1.95583)) * 100);
+    EXPECT_EQ(std::string(dem), "335.39");
+
+    struct Bad {
+        std::vector<std::string> args;
+        int code;
+        std::string error;
+    };
+    const Bad bad[] = {
+        {{"10", "XXX", "EUR"}, 1, "no currency 'XXX'"},
+        {{"10", "USD", "usd"}, 1, "no currency 'usd'"},
+        {{"ten", "USD", "EUR"}, 2, "not a number: 'ten'"},
+        {{"1e11", "USD", "EUR"}, 2, "beyond what an amount field holds"},
+        {{"10", "USD"}, 2, "usage: convert AMOUNT FROM TO"},
+    };
+    for (const Bad& b : bad) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), b.args.begin(), b.args.end());
+        const auto r = tool(args);
+        EXPECT_EQ(r.exitCode, b.code) << b.error;
+        EXPECT_NE(r.err.find(b.error), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
 // Every unit of every category, reached from the category's reference unit by the real
 // program, against the unit's legal definition.
 TEST_F(DeviceToolTest, MeasureGivesEveryUnitWithinOnePartInTenThousandOfItsDefinition) {
