@@ -95,13 +95,20 @@ std::optional<LaunchRequest> LaunchRequests::find(std::u16string_view program) c
 }
 
 bool LaunchRequests::take(const LaunchRequest& request) const {
-    const auto now = find(request.program);
-    if (!now || now->localInstant != request.localInstant) return false;
+    if (!m_hive) return false;
     RegKey key;
     if (m_hive->openKey(RegRoot::LocalMachine, kLaunchKey, &key) != RegStatus::Ok) return false;
-    // Each registry operation is one transaction: of the processes that delete the same
-    // value, only one finds it there.
-    return key.deleteValue(request.program) == RegStatus::Ok;
+    std::vector<uint8_t> stored(kRecordSize);
+    uint32_t type = 0, size = static_cast<uint32_t>(stored.size());
+    if (key.queryValue(request.program, &type, stored.data(), &size) != RegStatus::Ok || type != kRegBinary) {
+        return false;
+    }
+    stored.resize(size);
+    if (instantOf(stored) != std::optional<int64_t>(request.localInstant)) return false;
+    // Deleted in one transaction only while it still holds what was just read: of the
+    // processes that take it, only one finds it there, and a request that another process
+    // replaced in between (a new alarm time, a snooze) stays.
+    return key.deleteValueIfUnchanged(request.program, kRegBinary, stored) == RegStatus::Ok;
 }
 
 }  // namespace tripora::platform

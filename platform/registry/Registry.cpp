@@ -253,6 +253,20 @@ RegStatus RegKey::deleteValue(std::u16string_view name) const {
     return sqlite3_changes(db.handle()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
 }
 
+RegStatus RegKey::deleteValueIfUnchanged(std::u16string_view name, uint32_t type,
+                                         const std::vector<uint8_t>& data) const {
+    if (!m_hive) return RegStatus::Failed;
+    auto& db = *m_hive->m_db;
+    std::lock_guard lock(db.mutex());
+    SqliteStatement del(db, "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2 AND type = ?3 AND data = ?4");
+    del.bind(1, m_id);
+    del.bind(2, text::toUtf8(text::foldCase(name)));
+    del.bind(3, int64_t{type});
+    del.bindBlob(4, data);
+    if (del.step() != SQLITE_DONE) return RegStatus::Failed;
+    return sqlite3_changes(db.handle()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
+}
+
 RegStatus RegKey::subkeys(std::vector<std::u16string>* names) const {
     if (!m_hive) return RegStatus::Failed;
     auto& db = *m_hive->m_db;

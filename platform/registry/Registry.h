@@ -93,6 +93,9 @@ public:
     RegStatus queryValue(std::u16string_view name, uint32_t* type, uint8_t* data, uint32_t* size) const;
     RegStatus setValue(std::u16string_view name, uint32_t type, const uint8_t* data, uint32_t size) const;
     RegStatus deleteValue(std::u16string_view name) const;
+    // Deletes the value only while it still holds exactly `data` of `type`, in one
+    // transaction: a value that another process changed in the meantime stays (NotFound).
+    RegStatus deleteValueIfUnchanged(std::u16string_view name, uint32_t type, const std::vector<uint8_t>& data) const;
 
     // Subkey names and values, in the order they were created.
     RegStatus subkeys(std::vector<std::u16string>* names) const;

@@ -43,6 +43,32 @@ TEST_F(RegistryTest, CreateReportsWhetherTheKeyIsNew) {
     EXPECT_EQ(hive->openKey(RegRoot::ClassesRoot, u"Software\\Norvane", &key), RegStatus::NotFound);
 }
 
+// Deleting a value only while it holds what the caller read: a value changed in between
+// (another process's new alarm time, say) stays, whatever changed in it.
+TEST_F(RegistryTest, AValueIsDeletedOnlyWhileItIsUnchanged) {
+    const std::vector<uint8_t> read = {1, 2, 3, 4};
+    const struct {
+        const char* what;
+        uint32_t type;
+        std::vector<uint8_t> now;
+        bool deleted;
+    } cases[] = {
+        {"unchanged", kRegBinary, read, true},
+        {"other bytes", kRegBinary, {1, 2, 3, 5}, false},
+        {"longer", kRegBinary, {1, 2, 3, 4, 0}, false},
+        {"other type", kRegDword, read, false},
+    };
+    const RegKey key = create(u"Software\\Test\\Compare");
+    for (const auto& c : cases) {
+        ASSERT_EQ(key.setValue(u"V", c.type, c.now.data(), static_cast<uint32_t>(c.now.size())), RegStatus::Ok);
+        EXPECT_EQ(key.deleteValueIfUnchanged(u"v", kRegBinary, read), c.deleted ? RegStatus::Ok : RegStatus::NotFound)
+            << c.what;
+        uint32_t type = 0, size = 0;
+        EXPECT_EQ(key.queryValue(u"V", &type, nullptr, &size), c.deleted ? RegStatus::NotFound : RegStatus::Ok) << c.what;
+    }
+    EXPECT_EQ(key.deleteValueIfUnchanged(u"Missing", kRegBinary, read), RegStatus::NotFound);
+}
+
 TEST_F(RegistryTest, MalformedPathsAreRefused) {
     RegKey key;
     for (std::u16string_view bad : {u"\\Software", u"Software\\\\Norvane"}) {
