@@ -422,6 +422,7 @@ TEST_F(StartUpTest, AFirstStartThatCannotSeedTheStoresSaysSo) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small file system; run as root to test a full disk";
     tripora::testing::SmallFileSystem mountPoint("256k");
+    if (mountPoint.refused()) GTEST_SKIP() << "this system does not let even root mount a file system: " << mountPoint.error();
     ASSERT_TRUE(mountPoint.mounted()) << mountPoint.error();
     const auto r = runProcess({program, "--device", (mountPoint.path() / "device").string()}, env());
     EXPECT_EQ(r.exitCode, 1);

@@ -166,7 +166,10 @@ int ChildProcess::wait() {
 SmallFileSystem::SmallFileSystem(const std::string& size) {
     const std::string options = "size=" + size + ",mode=0700";
     m_mounted = ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!m_mounted) m_error = std::strerror(errno);
+    if (!m_mounted) {
+        m_refused = errno == EPERM || errno == EACCES;
+        m_error = std::strerror(errno);
+    }
 }
 
 SmallFileSystem::~SmallFileSystem() {

@@ -86,12 +86,16 @@ public:
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
     bool mounted() const { return m_mounted; }
+    // Whether the system refused the mount itself (no privilege to mount here, as in a
+    // container without it), as opposed to a failure of the mount.
+    bool refused() const { return m_refused; }
     const std::string& error() const { return m_error; }
     const std::filesystem::path& path() const { return m_dir.path(); }
 
 private:
     TempDir m_dir;
     bool m_mounted = false;
+    bool m_refused = false;
     std::string m_error;
 };
 

@@ -460,6 +460,7 @@ TEST_F(DeviceToolTest, AFullDiskIsAFailedInitNotAnEmptySuccess) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small file system; run as root to test a full disk";
     tripora::testing::SmallFileSystem mountPoint("256k");
+    if (mountPoint.refused()) GTEST_SKIP() << "this system does not let even root mount a file system: " << mountPoint.error();
     ASSERT_TRUE(mountPoint.mounted()) << mountPoint.error();
     const auto r =
         tripora::testing::runProcess({tripora::testing::builtProgram("tools/device/tripora-device").string(),
