@@ -485,29 +485,10 @@ int64_t CClocksView::onMessage(uint32_t msg, uint64_t wparam, int64_t) {
 }
 
 void CClocksView::editCity(int clock) {
-    const platform::RecordId id = m_clocks[clock].id;
-    auto city = m_cities.read(id);
-    if (!city) return;
-    CityChange change;
-    const int result = CityDetailsDialog::editCity(*city, true, true, this, &change);
-    CityHint hint;
-    hint.recordId = id;
-    if (result == QDialog::Accepted) {
-        city->computeMapPosition();
-        if (!m_cities.update(id, *city)) return;
-        hint.name = city->name;
-        hint.timeZoneIndex = city->timeZoneIndex;
-        hint.mapX = city->mapX();
-        hint.mapY = city->mapY();
-        hint.nameChanged = change.nameChanged;
-        hint.zoneChanged = change.zoneChanged;
-        onUpdate(nullptr, kHintCityEdited, &hint);
-        document().updateAllViews(this, kHintCityEdited, &hint);
-    } else if (result == kDeleteCityResult) {
-        if (!m_cities.remove(id)) return;
-        onUpdate(nullptr, kHintCityDeleted, &hint);
-        document().updateAllViews(this, kHintCityDeleted, &hint);
-    }
+    const auto stored = editStoredCity(m_cities, m_clocks[clock].id, this);
+    if (!stored) return;
+    onUpdate(nullptr, stored->hint, &stored->city);
+    document().updateAllViews(this, stored->hint, &stored->city);
 }
 
 void CClocksView::showForecast(int clock) {

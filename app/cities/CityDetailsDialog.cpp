@@ -1,5 +1,7 @@
 #include "app/cities/CityDetailsDialog.h"
 
+#include "app/cities/CityStore.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -187,6 +189,37 @@ int CityDetailsDialog::editCity(CityRecord& record, bool existing, bool offerDel
     const int result = dialog.exec();
     if (flags) *flags = dialog.change();
     return result;
+}
+
+CityHint cityHintFor(platform::RecordId id, const CityRecord& city, const CityChange& change) {
+    CityHint hint;
+    hint.recordId = id;
+    hint.timeZoneIndex = city.timeZoneIndex;
+    hint.name = city.name;
+    hint.mapX = city.mapX();
+    hint.mapY = city.mapY();
+    hint.nameChanged = change.nameChanged;
+    hint.zoneChanged = change.zoneChanged;
+    return hint;
+}
+
+std::optional<StoredCityChange> editStoredCity(CityStore& cities, platform::RecordId id, QWidget* parent) {
+    std::optional<CityRecord> city = cities.read(id);
+    if (!city) return std::nullopt;
+    CityChange change;
+    const int result = CityDetailsDialog::editCity(*city, true, true, parent, &change);
+    if (result == QDialog::Accepted) {
+        if (!cities.update(id, *city)) return std::nullopt;
+        return StoredCityChange{kHintCityEdited, cityHintFor(id, *city, change)};
+    }
+    if (result == kDeleteCityResult) {
+        // The city's forecast record stays in TpWeather.
+        if (!cities.remove(id)) return std::nullopt;
+        CityHint hint;
+        hint.recordId = id;
+        return StoredCityChange{kHintCityDeleted, hint};
+    }
+    return std::nullopt;
 }
 
 void CityDetailsDialog::fillTimeZones() {

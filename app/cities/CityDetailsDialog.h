@@ -9,8 +9,10 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <optional>
 
 #include "app/cities/CityRecord.h"
+#include "app/core/CTriporaDoc.h"
 
 class QComboBox;
 class QLabel;
@@ -99,5 +101,19 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_delete;
 };
+
+// The hint that tells the other views what City Details changed in city `id`.
+CityHint cityHintFor(platform::RecordId id, const CityRecord& city, const CityChange& change);
+
+class CityStore;
+
+// One stored city edited in City Details (with "Delete...") and the outcome stored: the
+// hint to send (kHintCityEdited or kHintCityDeleted) with what it says, or nothing when
+// the city is gone, the user cancelled or the store refused. The caller sends the hint.
+struct StoredCityChange {
+    int hint = 0;
+    CityHint city;
+};
+std::optional<StoredCityChange> editStoredCity(CityStore& cities, platform::RecordId id, QWidget* parent);
 
 }  // namespace tripora

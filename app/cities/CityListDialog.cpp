@@ -38,17 +38,6 @@ CityListDialog::ZoneColumns CityListDialog::zoneColumns(uint16_t zoneIndex, int 
 
 namespace {
 
-CityHint hintFor(platform::RecordId id, const CityRecord& city, const CityChange& change) {
-    CityHint hint;
-    hint.recordId = id;
-    hint.timeZoneIndex = city.timeZoneIndex;
-    hint.name = city.name;
-    hint.mapX = city.mapX();
-    hint.mapY = city.mapY();
-    hint.nameChanged = change.nameChanged;
-    hint.zoneChanged = change.zoneChanged;
-    return hint;
-}
 }  // namespace
 
 CityListDialog::CityListDialog(CTriporaDoc& doc, DocumentView* sender, QWidget* parent)
@@ -117,24 +106,14 @@ void CityListDialog::showRow(int row, const CityRecord& city) {
 void CityListDialog::editRow(int row) {
     if (row < 0) return;
     const platform::RecordId id = m_list->valueOfRow(row);
-    std::optional<CityRecord> city = m_cities.read(id);
-    if (!city) return;
-
-    CityChange change;
-    const int result = CityDetailsDialog::editCity(*city, true, true, this, &change);
-    if (result == QDialog::Accepted) {
-        showRow(row, *city);
-        m_cities.update(id, *city);
-        const CityHint hint = hintFor(id, *city, change);
-        m_doc.updateAllViews(m_sender, kHintCityEdited, &hint);
-    } else if (result == kDeleteCityResult) {
-        // The city's forecast record stays in TpWeather.
+    const auto stored = editStoredCity(m_cities, id, this);
+    if (!stored) return;
+    if (stored->hint == kHintCityEdited) {
+        if (const auto city = m_cities.read(id)) showRow(row, *city);
+    } else {
         m_list->deleteRow(row);
-        m_cities.remove(id);
-        CityHint hint;
-        hint.recordId = id;
-        m_doc.updateAllViews(m_sender, kHintCityDeleted, &hint);
     }
+    m_doc.updateAllViews(m_sender, stored->hint, &stored->city);
 }
 
 void CityListDialog::addCity() {
@@ -145,7 +124,7 @@ void CityListDialog::addCity() {
     if (id == platform::kNoRecord) return;
     addRow(id, city);
     m_list->sortBy(kCityColumn, true);
-    const CityHint hint = hintFor(id, city, change);
+    const CityHint hint = cityHintFor(id, city, change);
     m_doc.updateAllViews(m_sender, kHintCityAdded, &hint);
 }
 

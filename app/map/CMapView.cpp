@@ -386,29 +386,10 @@ int64_t CMapView::onMessage(uint32_t msg, uint64_t wparam, int64_t lparam) {
 
 void CMapView::editCity() {
     if (m_selected < 0 || m_selected >= m_list->count()) return;
-    const platform::RecordId id = idAt(m_selected);
-    auto city = m_cities.read(id);
-    if (!city) return;
-    CityChange change;
-    const int result = CityDetailsDialog::editCity(*city, true, true, this, &change);
-    CityHint hint;
-    hint.recordId = id;
-    if (result == QDialog::Accepted) {
-        city->computeMapPosition();
-        if (!m_cities.update(id, *city)) return;
-        hint.name = city->name;
-        hint.timeZoneIndex = city->timeZoneIndex;
-        hint.mapX = city->mapX();
-        hint.mapY = city->mapY();
-        hint.nameChanged = change.nameChanged;
-        hint.zoneChanged = change.zoneChanged;
-        document().updateAllViews(this, kHintCityEdited, &hint);
-        onUpdate(nullptr, kHintCityEdited, &hint);
-    } else if (result == kDeleteCityResult) {
-        if (!m_cities.remove(id)) return;
-        document().updateAllViews(this, kHintCityDeleted, &hint);
-        onUpdate(nullptr, kHintCityDeleted, &hint);
-    }
+    const auto stored = editStoredCity(m_cities, idAt(m_selected), this);
+    if (!stored) return;
+    document().updateAllViews(this, stored->hint, &stored->city);
+    onUpdate(nullptr, stored->hint, &stored->city);
 }
 
 void CMapView::showForecast() {
