@@ -18,6 +18,7 @@
 #include "app/map/CMapView.h"
 #include "app/online/ForecastDialog.h"
 #include "app/online/OnlineUpdate.h"
+#include "app/online/NewYorkUpdateDevice.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "shared/WeatherStore.h"
@@ -25,33 +26,14 @@
 namespace tripora {
 namespace {
 
-constexpr int64_t kJan15Noon = 1800014400;  // 2027-01-15T12:00:00Z, a Friday, 07:00 in New York
-constexpr char kFeedFile[] = "/content/tripora/weather/norvane.fcs";
+constexpr int64_t kJan15Noon = tripora::testing::NewYorkUpdateDevice::kJan15Noon;
 
-class MapUpdateTest : public ::testing::Test {
+class MapUpdateTest : public ::testing::Test, public tripora::testing::NewYorkUpdateDevice {
 protected:
     void SetUp() override {
-        setenv("TRIPORA_FAKE_TIME", "2027-01-15T12:00:00Z", 1);
-        doc.onNewDocument();
-        platform::DeviceClock clock(device.path(), source);
-        ASSERT_TRUE(clock.setZoneIndex(35));
-        ASSERT_TRUE(clock.setLocalTime(kJan15Noon - 5 * 3600));
+        setUpDevice();
+        if (HasFatalFailure()) return;
         SettingsKey(kHomeBiasKey).writeNumber(kHomeBiasKey, 300);
-        SettingsKey(kClockCitiesKey)
-            .writeNumber(kClockCityValues[0],
-                         static_cast<int32_t>(CityStore(doc.store()).findByName(u"New York NY")));
-        server.server().Get(kFeedFile, [this](const httplib::Request&, httplib::Response& res) {
-            if (feedStatus != 200) {
-                res.status = feedStatus;
-                return;
-            }
-            res.set_content(
-                "header\nUSNY0996|FRI|41|30|300|SAT|42|31|4200|SUN|43|32|3200|MON|44|33|3100|TUE|45|34|600|"
-                "\n",
-                "text/plain");
-        });
-        server.start();
-        setenv("TRIPORA_CONTENT_BASE", server.base().c_str(), 1);
         view = std::make_unique<CMapView>(doc, nullptr, source);
         view->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         view->resize(240, 271);
@@ -73,34 +55,18 @@ protected:
             });
         });
     }
-    void TearDown() override {
-        view.reset();
-        unsetenv("TRIPORA_CONTENT_BASE");
-        unsetenv("TRIPORA_FAKE_TIME");
-    }
+    void TearDown() override { view.reset(); }
     void tapForecast() {
         const QPoint p = CMapView::kForecastIcon.center();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(view.get(), &press);
     }
-    size_t feedRequests() const {
-        size_t n = 0;
-        for (const auto& r : server.requests()) n += r.path == kFeedFile;
-        return n;
-    }
-
     struct Forecast {
         QString title;
         int days;
         bool updateDone;
     };
-    tripora::testing::ScopedDevice device;
-    CTriporaDoc doc{platform::ObjectStore::device()};
-    std::shared_ptr<platform::FixedUtcSource> source =
-        std::make_shared<platform::FixedUtcSource>(kJan15Noon * 1000);
-    tripora::testing::LocalHttpServer server;
-    int feedStatus = 200;
     std::unique_ptr<CMapView> view;
     QStringList messages;
     std::vector<Forecast> forecasts;
