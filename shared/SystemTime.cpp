@@ -47,6 +47,19 @@ std::optional<int64_t> SystemTime::toSeconds() const {
     return daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
+SystemTime SystemTime::civil(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+                             uint16_t second) {
+    SystemTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    const auto seconds = t.toSeconds();
+    return seconds ? fromSeconds(*seconds) : SystemTime{};
+}
+
 SystemTime SystemTime::fromSeconds(int64_t seconds) {
     const platform::CivilTime c = platform::civilFromSeconds(seconds);
     SystemTime t;

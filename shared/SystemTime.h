@@ -33,6 +33,10 @@ struct SystemTime {
     std::optional<int64_t> toSeconds() const;
     // The record of a second count, with its day of week; milliseconds are 0.
     static SystemTime fromSeconds(int64_t seconds);
+    // The record of a calendar date and time of day, with its day of week; a date that does
+    // not exist gives the zero record.
+    static SystemTime civil(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0, uint16_t minute = 0,
+                            uint16_t second = 0);
 
     // The same time of day `days` days later (earlier when negative), day of week set.
     SystemTime addDays(int64_t days) const;

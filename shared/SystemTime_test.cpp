@@ -88,5 +88,13 @@ TEST(SystemTime, AddingDaysAndSecondsCrossesMonthsYearsAndLeapDays) {
     EXPECT_EQ(t.addDays(1).dayOfWeek, 2);  // 2028-02-29 is a Tuesday
 }
 
+TEST(SystemTime, ACivilDateGetsItsWeekdayAndAnImpossibleOneIsTheZeroRecord) {
+    const SystemTime friday = SystemTime::civil(2027, 1, 15, 12, 30, 5);
+    EXPECT_EQ(friday.dayOfWeek, 5);
+    EXPECT_EQ(friday.toSeconds(), 1800016205);
+    EXPECT_FALSE(SystemTime::civil(2027, 2, 29).isValid());
+    EXPECT_FALSE(SystemTime::civil(2027, 1, 15, 24).isValid());
+}
+
 }  // namespace
 }  // namespace tripora

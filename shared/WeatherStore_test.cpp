@@ -10,14 +10,6 @@ namespace {
 
 const char* const kLine = "USNY0996|MON|*|31|12|TUE|39|28|7|WED|40|30|1|THU|38|29|6|FRI|41|33|18|\n";
 
-SystemTime day(uint16_t y, uint16_t m, uint16_t d) {
-    SystemTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    return SystemTime::fromSeconds(*t.toSeconds());
-}
-
 class WeatherStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,7 +23,7 @@ protected:
     tripora::testing::TempDir dir;
     std::shared_ptr<platform::ObjectStore> store = platform::ObjectStore::open(dir.path() / "o.db", nullptr);
     WeatherStore weather{store};
-    const SystemTime tuesday = day(2027, 1, 12);  // a Tuesday
+    const SystemTime tuesday = SystemTime::civil(2027, 1, 12);  // a Tuesday
 };
 
 TEST_F(WeatherStoreTest, AFeedRefreshesItsCities) {
@@ -42,7 +34,7 @@ TEST_F(WeatherStoreTest, AFeedRefreshesItsCities) {
     EXPECT_EQ(r.unknown, 1);
     EXPECT_EQ(weather.recordCount(), 3u);  // never creates records
     const WeatherRecord ny = get(u"USNY0996");
-    EXPECT_EQ(ny.forecastDate(), day(2027, 1, 11));  // MON is yesterday's weekday
+    EXPECT_EQ(ny.forecastDate(), SystemTime::civil(2027, 1, 11));  // MON is yesterday's weekday
     const int16_t highs[] = {kHighNotGiven, 39, 40, 38, 41};
     const int16_t lows[] = {31, 28, 30, 29, 33};
     const uint16_t conditions[] = {12, 7, 1, 6, 18};
@@ -59,10 +51,10 @@ TEST_F(WeatherStoreTest, TheFirstDayNameFixesTheDate) {
         const char* name;
         SystemTime date;
     } cases[] = {
-        {"MON", day(2027, 1, 11)}, {"TUE", day(2027, 1, 12)}, {"WED", day(2027, 1, 13)}, {"FRI", day(2027, 1, 12)},
+        {"MON", SystemTime::civil(2027, 1, 11)}, {"TUE", SystemTime::civil(2027, 1, 12)}, {"WED", SystemTime::civil(2027, 1, 13)}, {"FRI", SystemTime::civil(2027, 1, 12)},
         // Not day names: today, whatever weekday a substring search would find in them.
-        {"XYZ", day(2027, 1, 12)}, {"ONT", day(2027, 1, 12)}, {"MONT", day(2027, 1, 12)}, {"mon", day(2027, 1, 12)},
-        {"", day(2027, 1, 12)},
+        {"XYZ", SystemTime::civil(2027, 1, 12)}, {"ONT", SystemTime::civil(2027, 1, 12)}, {"MONT", SystemTime::civil(2027, 1, 12)}, {"mon", SystemTime::civil(2027, 1, 12)},
+        {"", SystemTime::civil(2027, 1, 12)},
     };
     for (const auto& c : cases) {
         const std::string feed = std::string("h\nUKXX0085|") + c.name + "|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n";
@@ -70,14 +62,14 @@ TEST_F(WeatherStoreTest, TheFirstDayNameFixesTheDate) {
         EXPECT_EQ(get(u"UKXX0085").forecastDate(), c.date) << c.name;
     }
     // A Saturday: Friday is yesterday, Sunday tomorrow, across the week's end.
-    const SystemTime saturday = day(2027, 1, 16);
+    const SystemTime saturday = SystemTime::civil(2027, 1, 16);
     applyForecastFeed(weather, "h\nUKXX0085|SUN|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n", saturday);
-    EXPECT_EQ(get(u"UKXX0085").forecastDate(), day(2027, 1, 17));
+    EXPECT_EQ(get(u"UKXX0085").forecastDate(), SystemTime::civil(2027, 1, 17));
     // A name that is no day name is not Sunday: on a Saturday it must not mean tomorrow,
     // nor on a Monday yesterday.
     applyForecastFeed(weather, "h\nUKXX0085|???|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n", saturday);
     EXPECT_EQ(get(u"UKXX0085").forecastDate(), saturday);
-    const SystemTime monday = day(2027, 1, 11);
+    const SystemTime monday = SystemTime::civil(2027, 1, 11);
     applyForecastFeed(weather, "h\nUKXX0085|XYZ|5|1|2|a|1|1|1|b|1|1|1|c|1|1|1|d|1|1|1|\n", monday);
     EXPECT_EQ(get(u"UKXX0085").forecastDate(), monday);
 }
@@ -100,7 +92,7 @@ TEST_F(WeatherStoreTest, MalformedFeedsChangeOnlyWhatTheyShould) {
         "h\n" + std::string(1 << 20, '|'),
     };
     for (const auto& feed : cases) {
-        applyForecastFeed(weather, feed, day(2027, 1, 14));
+        applyForecastFeed(weather, feed, SystemTime::civil(2027, 1, 14));
         const WeatherRecord now = get(u"USNY0996");
         EXPECT_EQ(now.forecastDateBytes(), before.forecastDateBytes()) << feed.substr(0, 20);
         EXPECT_EQ(now.high(1), before.high(1));
@@ -137,7 +129,7 @@ TEST_F(WeatherStoreTest, LineEndsAndOddFields) {
     EXPECT_EQ(uk.high(0), 70);
     EXPECT_EQ(uk.low(0), 0);  // "*" is only special for highs
     EXPECT_EQ(uk.condition(0), 3);
-    EXPECT_EQ(uk.forecastDate(), day(2027, 1, 13));
+    EXPECT_EQ(uk.forecastDate(), SystemTime::civil(2027, 1, 13));
     const WeatherRecord jp = get(u"JAXX0085");
     EXPECT_EQ(jp.high(0), kHighNotGiven);
     EXPECT_EQ(jp.high(1), kHighNotGiven);
@@ -150,27 +142,27 @@ TEST(WeatherStore, AnEmptyStoreTakesNoFeed) {
     auto store = platform::ObjectStore::open(dir.path() / "o.db", nullptr);
     WeatherStore weather(store);
     ASSERT_TRUE(weather.isOpen());
-    EXPECT_EQ(applyForecastFeed(weather, std::string("h\n") + kLine, day(2027, 1, 12)).refreshed, 0);
+    EXPECT_EQ(applyForecastFeed(weather, std::string("h\n") + kLine, SystemTime::civil(2027, 1, 12)).refreshed, 0);
     EXPECT_EQ(weather.recordCount(), 0u);
     WeatherStore absent(platform::ObjectStore::open(dir.path() / "p.db", nullptr), false);
     EXPECT_FALSE(absent.isOpen());
-    EXPECT_EQ(applyForecastFeed(absent, std::string("h\n") + kLine, day(2027, 1, 12)).refreshed, 0);
+    EXPECT_EQ(applyForecastFeed(absent, std::string("h\n") + kLine, SystemTime::civil(2027, 1, 12)).refreshed, 0);
 }
 
 TEST(WeatherStore, AgeOfAForecast) {
     WeatherRecord r;
-    EXPECT_FALSE(forecastAge(r, day(2027, 1, 11)).has_value());  // the empty record's zero date
-    r.setForecastDate(day(2027, 1, 11));                            // refreshed on a Monday
-    SystemTime fridayEvening = day(2027, 1, 15);
+    EXPECT_FALSE(forecastAge(r, SystemTime::civil(2027, 1, 11)).has_value());  // the empty record's zero date
+    r.setForecastDate(SystemTime::civil(2027, 1, 11));                            // refreshed on a Monday
+    SystemTime fridayEvening = SystemTime::civil(2027, 1, 15);
     fridayEvening.hour = 23;
     struct Case {
         SystemTime at;
         int age;
     } cases[] = {
-        {day(2027, 1, 11), 0}, {fridayEvening, 4}, {day(2027, 1, 16), 5}, {day(2027, 1, 10), -1},
+        {SystemTime::civil(2027, 1, 11), 0}, {fridayEvening, 4}, {SystemTime::civil(2027, 1, 16), 5}, {SystemTime::civil(2027, 1, 10), -1},
     };
     for (const auto& c : cases) EXPECT_EQ(forecastAge(r, c.at), c.age) << c.at.day;
-    SystemTime sundayNoon = day(2027, 1, 10);
+    SystemTime sundayNoon = SystemTime::civil(2027, 1, 10);
     sundayNoon.hour = 12;
     EXPECT_EQ(forecastAge(r, sundayNoon), 0);  // -0.5 days truncates toward zero
 }

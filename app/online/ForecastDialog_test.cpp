@@ -14,20 +14,11 @@
 namespace tripora {
 namespace {
 
-SystemTime at(uint16_t y, uint16_t m, uint16_t d, uint16_t h = 0) {
-    SystemTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = h;
-    return SystemTime::fromSeconds(*t.toSeconds());
-}
-
 // New York's forecast for Monday 11 January 2027.
 WeatherRecord mondayForecast() {
     WeatherRecord r;
     r.setCityCode(u"USNY0996");
-    r.setForecastDate(at(2027, 1, 11));
+    r.setForecastDate(SystemTime::civil(2027, 1, 11));
     r.setHighs({kHighNotGiven, 39, 40, 33, 41});
     r.setLows({28, 31, 32, -40, 30});
     r.setConditions({300, 4200, 40, 3200, 3100});
@@ -47,7 +38,7 @@ std::unique_ptr<ForecastDialog> dialogAt(const SystemTime& cityTime, bool celsiu
 QString deg(const char* s) { return QString::fromUtf8(s); }
 
 TEST(ForecastDialog, AForecastOfTodayShowsFiveDays) {
-    const auto d = dialogAt(at(2027, 1, 11, 9));
+    const auto d = dialogAt(SystemTime::civil(2027, 1, 11, 9));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Weather Forecast"));
     const char* weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri"};
     const char* columns[] = {"..28°", "39..31°", "40..32°", "33..-40°", "41..30°"};
@@ -82,7 +73,7 @@ TEST(ForecastDialog, AForecastOfTodayShowsFiveDays) {
 }
 
 TEST(ForecastDialog, AForecastThreeDaysOldShowsTwoDaysAndAsksForAnUpdate) {
-    const auto d = dialogAt(at(2027, 1, 14, 15), true);
+    const auto d = dialogAt(SystemTime::civil(2027, 1, 14, 15), true);
     EXPECT_EQ(d->tabBar()->count(), 2);
     EXPECT_EQ(d->weekdayLabel(0)->text(), QStringLiteral("Thu"));
     EXPECT_EQ(d->weekdayLabel(1)->text(), QStringLiteral("Fri"));
@@ -101,7 +92,7 @@ TEST(ForecastDialog, AForecastThreeDaysOldShowsTwoDaysAndAsksForAnUpdate) {
 }
 
 TEST(ForecastDialog, TabsAndIconsChooseTheDay) {
-    const auto d = dialogAt(at(2027, 1, 11, 9));
+    const auto d = dialogAt(SystemTime::civil(2027, 1, 11, 9));
     QTabBar* tabs = d->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_EQ(d->selectedTab(), 2);
@@ -121,7 +112,7 @@ TEST(ForecastDialog, TabsAndIconsChooseTheDay) {
     EXPECT_EQ(d->selectedTab(), 3);
     EXPECT_EQ(d->conditionLine()->text(), QStringLiteral("Sunny"));
     // Off the icons, and on the field of a day not shown, a tap chooses nothing.
-    const auto few = dialogAt(at(2027, 1, 14, 15));
+    const auto few = dialogAt(SystemTime::civil(2027, 1, 14, 15));
     const ForecastRect hidden = forecastIconRect(3);
     QTest::mouseClick(few.get(), Qt::LeftButton, {}, QPoint(hidden.x + 20, hidden.y + 20));
     QTest::mouseClick(few.get(), Qt::LeftButton, {}, QPoint(120, 200));
@@ -140,7 +131,7 @@ TEST(ForecastDialog, IconFieldsHitTest) {
 
 TEST(ForecastDialog, EndsWithOkOrAnUpdate) {
     for (const bool update : {false, true}) {
-        auto state = makeForecastState(mondayForecast(), at(2027, 1, 12), false, ConditionTable::builtIn());
+        auto state = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 12), false, ConditionTable::builtIn());
         ForecastDialog d(*state, nullptr, kUs);
         QTimer::singleShot(0, &d, [&d, update] { (update ? d.updateButton() : d.okButton())->click(); });
         EXPECT_EQ(d.exec(), update ? kForecastUpdateResult : int(QDialog::Accepted));
@@ -149,7 +140,7 @@ TEST(ForecastDialog, EndsWithOkOrAnUpdate) {
 }
 
 TEST(ForecastDialog, DrawsEachPictureInItsIconField) {
-    const auto d = dialogAt(at(2027, 1, 14, 15));  // two days: storms... Thursday sunny, Friday clear
+    const auto d = dialogAt(SystemTime::civil(2027, 1, 14, 15));  // two days: storms... Thursday sunny, Friday clear
     const QImage shot = d->grab().toImage();
     auto inked = [&](int column) {
         const ForecastRect r = forecastIconRect(column);

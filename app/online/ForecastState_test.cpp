@@ -9,21 +9,11 @@
 namespace tripora {
 namespace {
 
-SystemTime at(uint16_t y, uint16_t m, uint16_t d, uint16_t h = 0, uint16_t min = 0) {
-    SystemTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = h;
-    t.minute = min;
-    return SystemTime::fromSeconds(*t.toSeconds());
-}
-
 // A forecast of New York for Monday 11 January 2027, as a feed stores it.
 WeatherRecord mondayForecast() {
     WeatherRecord r;
     r.setCityCode(u"USNY0996");
-    r.setForecastDate(at(2027, 1, 11));
+    r.setForecastDate(SystemTime::civil(2027, 1, 11));
     r.setHighs({kHighNotGiven, 39, 40, 33, 41});
     r.setLows({28, 31, 32, -40, 30});
     r.setConditions({300, 4200, 40, 3200, 4400});
@@ -51,17 +41,17 @@ TEST(ForecastState, ShowsTheDaysStillAhead) {
         int days, firstStored, firstWeekday;
         bool synchronize;
     } cases[] = {
-        {"the day it was made", at(2027, 1, 11, 9), 5, 0, 1, false},
-        {"just before midnight", at(2027, 1, 11, 23, 59), 5, 0, 1, false},
-        {"the next day", at(2027, 1, 12, 0, 1), 4, 1, 2, false},
-        {"two days on", at(2027, 1, 13, 18), 3, 2, 3, false},
-        {"three days on", at(2027, 1, 14, 7), 2, 3, 4, true},
-        {"four days on", at(2027, 1, 15, 23, 59), 1, 4, 5, true},
+        {"the day it was made", SystemTime::civil(2027, 1, 11, 9), 5, 0, 1, false},
+        {"just before midnight", SystemTime::civil(2027, 1, 11, 23, 59), 5, 0, 1, false},
+        {"the next day", SystemTime::civil(2027, 1, 12, 0, 1), 4, 1, 2, false},
+        {"two days on", SystemTime::civil(2027, 1, 13, 18), 3, 2, 3, false},
+        {"three days on", SystemTime::civil(2027, 1, 14, 7), 2, 3, 4, true},
+        {"four days on", SystemTime::civil(2027, 1, 15, 23, 59), 1, 4, 5, true},
         // Dated after the city's own date (a city west of the home city, still on the
         // day before): the stored days from day 1, named by their own weekdays, not by
         // the city's, so that each column's weekday is its forecast's day.
-        {"half a day ahead", at(2027, 1, 10, 13), 5, 0, 1, false},
-        {"two days ahead", at(2027, 1, 9, 12), 5, 0, 1, false},
+        {"half a day ahead", SystemTime::civil(2027, 1, 10, 13), 5, 0, 1, false},
+        {"two days ahead", SystemTime::civil(2027, 1, 9, 12), 5, 0, 1, false},
     };
     for (const Case& c : cases) {
         const auto state = makeForecastState(mondayForecast(), c.cityTime, false, ConditionTable::builtIn());
@@ -78,7 +68,7 @@ TEST(ForecastState, ShowsTheDaysStillAhead) {
             EXPECT_EQ(day.low, r.low(c.firstStored + i)) << c.what;
             // Each tab's date is the stored day's own date, and its weekday the column's.
             const SystemTime date = dayDate(*state, i);
-            EXPECT_EQ(date, at(2027, 1, 11 + c.firstStored + i)) << c.what;
+            EXPECT_EQ(date, SystemTime::civil(2027, 1, 11 + c.firstStored + i)) << c.what;
             EXPECT_EQ(date.dayOfWeek, day.weekday) << c.what;
         }
     }
@@ -87,16 +77,16 @@ TEST(ForecastState, ShowsTheDaysStillAhead) {
 TEST(ForecastState, NoUsableForecast) {
     const WeatherRecord monday = mondayForecast();
     EXPECT_FALSE(
-        makeForecastState(monday, at(2027, 1, 16), false, ConditionTable::builtIn()));  // five days on
-    EXPECT_FALSE(makeForecastState(monday, at(2027, 3, 1), false, ConditionTable::builtIn()));
+        makeForecastState(monday, SystemTime::civil(2027, 1, 16), false, ConditionTable::builtIn()));  // five days on
+    EXPECT_FALSE(makeForecastState(monday, SystemTime::civil(2027, 3, 1), false, ConditionTable::builtIn()));
     WeatherRecord empty;
     empty.setCityCode(u"USNY0996");
-    EXPECT_FALSE(makeForecastState(empty, at(2027, 1, 11), false, ConditionTable::builtIn()));
+    EXPECT_FALSE(makeForecastState(empty, SystemTime::civil(2027, 1, 11), false, ConditionTable::builtIn()));
 }
 
 TEST(ForecastState, TemperaturesTextsAndConditions) {
-    const auto f = makeForecastState(mondayForecast(), at(2027, 1, 11, 12), false, ConditionTable::builtIn());
-    const auto c = makeForecastState(mondayForecast(), at(2027, 1, 11, 12), true, ConditionTable::builtIn());
+    const auto f = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 11, 12), false, ConditionTable::builtIn());
+    const auto c = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 11, 12), true, ConditionTable::builtIn());
     ASSERT_TRUE(f && c);
     struct Row {
         const char16_t *columnF, *highF, *lowF, *columnC, *highC, *lowC;
@@ -138,7 +128,7 @@ TEST(ForecastState, LooksUpTheCitysRecord) {
     empty.setCityCode(u"UKXX0085");
     ASSERT_NE(weather.add(empty), platform::kNoRecord);
     ASSERT_NE(weather.add(mondayForecast()), platform::kNoRecord);
-    const SystemTime tuesday = at(2027, 1, 12, 8);
+    const SystemTime tuesday = SystemTime::civil(2027, 1, 12, 8);
     struct Case {
         const char16_t* code;
         ForecastLookup::Kind kind;
