@@ -395,10 +395,21 @@ int runTripora(int argc, char** argv) {
     alarm.setDesktopNotification(&desktopNotification);
     frame.setAlarmHandler(&alarm);
     if (options.commandLine == "AppRunAtTime") frame.fireAlarm(0, 0);
-    // The program carries out its own timed start while it runs (whether or not the
-    // resident shell does: whoever takes a due request first carries it out), and a
-    // start that fell due while nothing ran fires once, now.
-    auto carryOutLaunches = [&frame, &deviceClock, ownPath] {
+    // While the device's resident shell runs, it carries out the timed starts (and hands
+    // this program's alarm over to it); while none runs, the program carries out its own,
+    // and a start that fell due while nothing ran fires once, now. The shell is seen by
+    // its lock, which goes with it even when it is killed, so the program takes over at
+    // its next look. Each change of who carries them out is said on the output.
+    bool shellCarriesOut = false;
+    auto carryOutLaunches = [&frame, &deviceClock, &shellCarriesOut, ownPath, deviceDir] {
+        const bool shellRuns = platform::NamedLock::isHeld(deviceDir, platform::kResidentShellLock);
+        if (shellRuns != shellCarriesOut) {
+            shellCarriesOut = shellRuns;
+            std::cout << (shellRuns ? "tripora: the resident shell carries out timed starts"
+                                    : "tripora: carrying out timed starts itself")
+                      << std::endl;
+        }
+        if (shellRuns) return;
         const auto requests = platform::LaunchRequests::forDevice();
         const auto own = requests.find(text::fromUtf8(ownPath));
         if (own && own->localInstant <= deviceClock.localSeconds() && requests.take(*own))
