@@ -41,6 +41,7 @@
 #include "app/converters/CPhonesView.h"
 #include "app/cities/CClocksView.h"
 #include "app/cities/ClockFace.h"
+#include "app/core/AboutDialog.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
@@ -587,6 +588,16 @@ int runTripora(int argc, char** argv) {
                 currency->clearButton()->click();
             }
             frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
+            // About Tripora, with the credit of the sources.
+            QTimer::singleShot(0, qApp, [dir] {
+                if (auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+                    const QString file = QDir(dir).filePath(QStringLiteral("about.png"));
+                    about->grab().save(file);
+                    std::cout << file.toStdString() << std::endl;
+                    about->accept();
+                }
+            });
+            frame.onCommand(kCmdAbout);
             // And the help window (F1) at its contents.
             frame.onCommand(kCmdHelp);
             QCoreApplication::processEvents();
