@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <cctype>
 #include <ctime>
 #include <mutex>
@@ -12,10 +14,9 @@ namespace tripora::content {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// Header names compare without regard to case.
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -59,16 +60,16 @@ struct SourceClient::Impl {
         }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return size * count;
-        const std::string name = lower(trimmed(line.substr(0, colon)));
+        const std::string_view name = trimmed(line.substr(0, colon));
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (name == "last-modified") {
+        if (sameName(name, "last-modified")) {
             self->answer.lastModified = platform::parseHttpDate(value);
-        } else if (name == "expires") {
+        } else if (sameName(name, "expires")) {
             // An unreadable Expires ("0", "-1") means already expired.
             self->answer.expires = platform::parseHttpDate(value).value_or(0);
-        } else if (name == "date") {
+        } else if (sameName(name, "date")) {
             self->answer.date = platform::parseHttpDate(value);
-        } else if (name == "retry-after") {
+        } else if (sameName(name, "retry-after")) {
             if (!value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos &&
                 value.size() < 10) {
                 self->answer.retryAfter = std::stoll(std::string(value));
