@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <mutex>
@@ -35,6 +36,7 @@ struct SourceClient::Impl {
     CURL* curl = nullptr;
     // Per request:
     SourceAnswer answer;
+    size_t lastBodySize = 0;
     bool tooBig = false;
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -116,10 +118,12 @@ SourceClient::~SourceClient() {
 SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifModifiedSince) {
     Impl& d = *m_impl;
     d.answer = SourceAnswer{};
+    // Room for a body as large as the last one, so that it does not grow step by step.
+    d.answer.body.reserve(d.lastBodySize);
     d.tooBig = false;
     if (!d.curl) {
         d.answer.error = "no HTTP client";
-        return d.answer;
+        return std::move(d.answer);
     }
     CURL* c = d.curl;
     const std::string target(url);
@@ -143,11 +147,12 @@ SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifMo
                              : curl_easy_strerror(result);
         d.answer.status = 0;
         d.answer.body.clear();
-        return d.answer;
+        return std::move(d.answer);
     }
     d.answer.status = static_cast<int>(status);
     if (status != 200) d.answer.body.clear();
-    return d.answer;
+    d.lastBodySize = std::min(d.answer.body.size(), d.limits.maxBodyBytes);
+    return std::move(d.answer);
 }
 
 }  // namespace tripora::content
