@@ -251,6 +251,9 @@ std::map<std::string, CachedAnswer> readCache(const std::filesystem::path& path)
 
 std::string cacheText(const std::map<std::string, CachedAnswer>& cache) {
     std::string out = kCacheHeader;
+    size_t size = out.size();
+    for (const auto& [url, a] : cache) size += 4 + url.size() + 8 + 8 + 4 + a.points.size() * (8 + 8 + 1 + 1);
+    out.reserve(size);
     for (const auto& [url, a] : cache) {
         put(&out, static_cast<uint32_t>(url.size()));
         out += url;
