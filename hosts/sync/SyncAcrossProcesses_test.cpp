@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,12 +20,15 @@
 #include "platform/device/DeviceDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"
+#include "platform/text/Utf.h"
 #include "platform/time/DeviceClock.h"
 #include "platform/windows/WindowBus.h"
 #include "platform/windows/test/WindowBusWorker.h"
 #include "platform/windows/test/WindowBusWorkerProcess.h"
+#include "shared/CurrencyStore.h"
 #include "shared/Messages.h"
 #include "shared/SystemTime.h"
+#include "shared/WeatherStore.h"
 
 namespace tripora {
 namespace {
@@ -167,6 +171,130 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
     shell.kill(SIGTERM);
     program.wait();
     shell.wait();
+}
+
+// The five highs of a forecast dump line ("605", little-endian 16-bit), empty when absent.
+std::vector<int> highsOf(const std::string& line) {
+    const size_t at = line.find("\"605\":\"");
+    if (at == std::string::npos) return {};
+    const std::string hex = line.substr(at + 7, 20);
+    std::vector<int> out;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        out.push_back(static_cast<int16_t>(std::stoi(hex.substr(i, 2), nullptr, 16) |
+                                           (std::stoi(hex.substr(i + 2, 2), nullptr, 16) << 8)));
+    }
+    return out;
+}
+
+std::string feedLine(const std::string& code, int high) {
+    std::string line = code;
+    for (const char* day : {"MON", "TUE", "WED", "THU", "FRI"})
+        line += "|" + std::string(day) + "|" + std::to_string(high) + "|1|1";
+    return line + "|\n";
+}
+
+// The program updating, a push and the Today item reloading, all at once on one device:
+// every write arrives whole (a reader never sees part of an object), none is lost, and
+// the stores keep their records.
+TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
+    const auto init = deviceTool({"init"});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    TodayItem today(device.path());
+    ASSERT_TRUE(today.process.ready());
+    const std::string programCity = "USNY0996", syncCity = "UKXX0085";
+    ASSERT_NE(weatherLine(programCity), "");
+    ASSERT_NE(weatherLine(syncCity), "");
+
+    constexpr int kRounds = 8;
+    const auto value = [](double base, int round) { return base + round / 8.0; };  // exact in a float
+    // Round 0 before the start, so that every group of rates starts equal.
+    const std::string v1 = std::to_string(value(1, 0)), v2 = std::to_string(value(2, 0));
+    ASSERT_EQ(deviceTool({"apply-rates",
+                          file("program.dat", "CHF," + v1 + "\nCAD," + v1 + "\nAUD," + v1 + "\n").string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(deviceTool({"apply-feed", file("program.fcs", "header\n" + feedLine(programCity, 0)).string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(push("rates", file("sync.dat", "USD," + v2 + "\nJPY," + v2 + "\nGBP," + v2 + "\n")).exitCode,
+              0);
+    ASSERT_EQ(push("forecast", file("sync.fcs", "header\n" + feedLine(syncCity, 100))).exitCode, 0);
+    std::atomic<int> writersLeft{2};
+    std::set<std::string> failures[3];  // each different failure once
+    // The program's own merges, as its downloads apply them.
+    std::thread program([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            const std::string v = std::to_string(value(1, i));
+            const auto rates = file("program.dat", "CHF," + v + "\nCAD," + v + "\nAUD," + v + "\n");
+            const auto r = deviceTool({"apply-rates", rates.string()});
+            if (r.exitCode != 0) failures[0].insert("apply-rates: " + r.err);
+            const auto feed = file("program.fcs", "header\n" + feedLine(programCity, i));
+            const auto f = deviceTool({"apply-feed", feed.string()});
+            if (f.exitCode != 0) failures[0].insert("apply-feed: " + f.err);
+        }
+        --writersLeft;
+    });
+    std::thread sync([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            const std::string v = std::to_string(value(2, i));
+            const auto r = push("rates", file("sync.dat", "USD," + v + "\nJPY," + v + "\nGBP," + v + "\n"));
+            if (r.exitCode != 0) failures[1].insert("push rates: " + r.out + r.err);
+            const auto f = push("forecast", file("sync.fcs", "header\n" + feedLine(syncCity, 100 + i)));
+            if (f.exitCode != 0) failures[1].insert("push forecast: " + f.out + f.err);
+        }
+        --writersLeft;
+    });
+    // A reader in this process, as the Today item reloads: each look, one transaction of
+    // its own, sees every object whole.
+    int looks = 0;
+    std::thread reader([&] {
+        auto store = platform::ObjectStore::open(device.path() / "objectstore.db", nullptr,
+                                                 platform::ObjectStore::OnDamage::Report);
+        if (!store) {
+            failures[2].insert("the store cannot be opened");
+            return;
+        }
+        while (writersLeft > 0 || looks == 0) {
+            ++looks;
+            platform::ObjectStore::Transaction look(*store);
+            std::map<std::u16string, double> r;
+            CurrencyStore currencies(store, false);
+            currencies.forEach([&](platform::RecordId, const CurrencyRecord& c) { r[c.symbol] = c.rate; });
+            if (r.size() != 162)
+                failures[2].insert("currencies: " + std::to_string(r.size()));
+            else if (r.at(u"USD") != r.at(u"JPY") || r.at(u"JPY") != r.at(u"GBP") ||
+                     r.at(u"CHF") != r.at(u"CAD") || r.at(u"CAD") != r.at(u"AUD"))
+                failures[2].insert("a rates object seen in part");
+            WeatherStore weather(store, false);
+            for (const auto& code : {programCity, syncCity}) {
+                const auto w = weather.find(text::fromUtf8(code));
+                if (!w || w->high(1) != w->high(0) || w->high(4) != w->high(0))
+                    failures[2].insert("the forecast of " + code + " seen in part");
+            }
+            look.commit();
+            // The Today item reloads now and then, not in a tight loop.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    program.join();
+    sync.join();
+    reader.join();
+    for (const auto& list : failures) {
+        for (const auto& f : list) ADD_FAILURE() << f;
+    }
+    EXPECT_GE(looks, 1);
+
+    // Nothing lost: the last write of each writer is what the stores hold.
+    const auto final = rates();
+    ASSERT_EQ(final.size(), 162u);
+    for (const char* symbol : {"USD", "JPY", "GBP"}) EXPECT_EQ(final.at(symbol), value(2, kRounds)) << symbol;
+    for (const char* symbol : {"CHF", "CAD", "AUD"}) EXPECT_EQ(final.at(symbol), value(1, kRounds)) << symbol;
+    EXPECT_EQ(highsOf(weatherLine(programCity)), std::vector<int>(5, kRounds));
+    EXPECT_EQ(highsOf(weatherLine(syncCity)), std::vector<int>(5, 100 + kRounds));
+    // Each object delivered told the Today item once.
+    EXPECT_EQ(today.refreshes(), 2 * (kRounds + 1));
+    const auto list = deviceTool({"db", "list"});
+    EXPECT_NE(list.out.find("TpWeather\t12001\t257\n"), std::string::npos) << list.out;
 }
 
 }  // namespace
