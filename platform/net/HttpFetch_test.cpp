@@ -177,6 +177,28 @@ TEST_F(HttpFetchTest, RequestsKeepTheirShape) {
     }
 }
 
+TEST_F(HttpFetchTest, OptionsShapeThePlainFetchAndLastModifiedComesBack) {
+    FetchOptions options;
+    options.userAgent = "ZAVER 4.0";
+    int status = 0;
+    std::optional<int64_t> modified = 1;
+    EXPECT_EQ(fetchUrl(url("/ok"), options, &status, &modified), "hello");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(modified, kFileTime);
+    EXPECT_EQ(fetchUrl(url("/no-date"), options, &status, &modified), "x");
+    EXPECT_EQ(modified, std::nullopt);
+    EXPECT_EQ(fetchUrl(url("/missing"), options, &status, &modified), std::nullopt);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(modified, std::nullopt);
+    // A proxy that is named goes before the environment's bypass list: this one is
+    // closed, so nothing arrives although the loopback is listed in no_proxy.
+    options.proxy = "127.0.0.1:1";
+    EXPECT_EQ(fetchUrl(url("/ok"), options, &status), std::nullopt);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& r : seen) EXPECT_EQ(r.values("User-Agent"), std::vector<std::string>{"ZAVER 4.0"});
+}
+
 TEST_F(HttpFetchTest, ConditionalFetchAnswersNotModifiedChangedOrFailed) {
     struct Case {
         const char* path;
