@@ -59,7 +59,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // A handle set up with the request shape and the limits; null when libcurl has none.
-Easy makeHandle(std::string_view url, const char* userAgent, const FetchLimits& limits, Transfer* t) {
+Easy makeHandle(std::string_view url, const std::string& userAgent, const FetchLimits& limits, Transfer* t) {
     initCurlOnce();
     Easy h(curl_easy_init());
     if (!h) return h;
@@ -67,7 +67,7 @@ Easy makeHandle(std::string_view url, const char* userAgent, const FetchLimits& 
     const std::string u(url);
     curl_easy_setopt(c, CURLOPT_URL, u.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -132,25 +132,43 @@ bool isFetchableUrl(std::string_view url) {
 }
 
 std::optional<std::string> fetchUrl(std::string_view url, int* status, const FetchLimits& limits) {
+    return fetchUrl(url, FetchOptions{}, status, nullptr, limits);
+}
+
+std::optional<std::string> fetchUrl(std::string_view url, const FetchOptions& options, int* status,
+                                    std::optional<int64_t>* lastModified, const FetchLimits& limits) {
+    if (lastModified) lastModified->reset();
     if (!isFetchableUrl(url)) return std::nullopt;
     Transfer t;
-    Easy h = makeHandle(url, kDeviceUserAgent, limits, &t);
+    Easy h = makeHandle(url, options.userAgent, limits, &t);
     if (!h) {
         if (status) *status = 0;
         return std::nullopt;
+    }
+    if (!options.proxy.empty()) {
+        curl_easy_setopt(h.get(), CURLOPT_PROXY, options.proxy.c_str());
+        curl_easy_setopt(h.get(), CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        curl_easy_setopt(h.get(), CURLOPT_NOPROXY, "");
     }
     Headers headers = requestHeaders({});
     curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
     long code = 0;
     CURLcode result = CURLE_OK;
     // Up to three sends: an authentication request (server 401, proxy 407) is sent again
-    // while sends remain; everything else ends the loop.
+    // while sends remain, with the proxy credentials when there are any; everything else
+    // ends the loop.
     for (int attempt = 0; attempt < 3; ++attempt) {
         code = send(h.get(), &t, &result);
         if (code != 401 && code != 407) break;
+        if (options.proxyUserName) {
+            curl_easy_setopt(h.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(h.get(), CURLOPT_PROXYUSERNAME, options.proxyUserName->c_str());
+            curl_easy_setopt(h.get(), CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
+        }
     }
     if (status) *status = static_cast<int>(code);
     if (code != 200 || result != CURLE_OK) return std::nullopt;
+    if (lastModified) *lastModified = lastModifiedOf(h.get());
     return std::move(t.body);
 }
 

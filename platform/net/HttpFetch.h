@@ -42,11 +42,29 @@ struct FetchLimits {
 inline constexpr char kDeviceUserAgent[] = "TP PPC 4.0.x";
 inline constexpr char kHttpUtilsUserAgent[] = "NvCeHttpUtils";
 
+// How a plain GET is sent, beyond the URL.
+struct FetchOptions {
+    std::string userAgent = kDeviceUserAgent;
+    // Empty: the environment's proxy variables decide (http_proxy, https_proxy, no_proxy).
+    // Otherwise every request goes through this HTTP proxy ("host" or "host:port"), the
+    // environment's variables are not read and no host bypasses it.
+    std::string proxy;
+    // Offered as the proxy's credentials (Basic) from the send after a 401 or 407 on;
+    // nothing: no credentials are offered.
+    std::optional<std::string> proxyUserName;
+    std::string proxyPassword;
+};
+
 // Plain GET of an http:// or https:// URL. Up to three sends: a 401 or 407 is sent again
 // while sends remain, any other status but 200 ends the fetch. Returns the body of a
 // 200, else nothing. *status (when given) is the last status received, 0 when no answer
 // came; it is not written when the URL is not an http or https URL.
 std::optional<std::string> fetchUrl(std::string_view url, int* status = nullptr,
+                                    const FetchLimits& limits = {});
+// The same with the request shaped by `options`. *lastModified (when given) is the
+// Last-Modified time of a 200 that has one, else nothing.
+std::optional<std::string> fetchUrl(std::string_view url, const FetchOptions& options, int* status,
+                                    std::optional<int64_t>* lastModified = nullptr,
                                     const FetchLimits& limits = {});
 
 // Conditional GET. *lastModified is, on entry, the time (seconds since 1970, UTC) of the

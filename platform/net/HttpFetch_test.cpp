@@ -11,9 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/testing/LocalHttpServer.h"
+#include "platform/testing/TestSupport.h"
 
 namespace tripora::platform {
 namespace {
@@ -22,16 +22,6 @@ using namespace std::chrono_literals;
 using tripora::testing::LocalHttpServer;
 
 constexpr int64_t kFileTime = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
-
-// Peak resident memory of this process so far, in kilobytes.
-long peakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
 
 class HttpFetchTest : public ::testing::Test {
 protected:
@@ -177,6 +167,28 @@ TEST_F(HttpFetchTest, RequestsKeepTheirShape) {
     }
 }
 
+TEST_F(HttpFetchTest, OptionsShapeThePlainFetchAndLastModifiedComesBack) {
+    FetchOptions options;
+    options.userAgent = "ZAVER 4.0";
+    int status = 0;
+    std::optional<int64_t> modified = 1;
+    EXPECT_EQ(fetchUrl(url("/ok"), options, &status, &modified), "hello");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(modified, kFileTime);
+    EXPECT_EQ(fetchUrl(url("/no-date"), options, &status, &modified), "x");
+    EXPECT_EQ(modified, std::nullopt);
+    EXPECT_EQ(fetchUrl(url("/missing"), options, &status, &modified), std::nullopt);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(modified, std::nullopt);
+    // A proxy that is named goes before the environment's bypass list: this one is
+    // closed, so nothing arrives although the loopback is listed in no_proxy.
+    options.proxy = "127.0.0.1:1";
+    EXPECT_EQ(fetchUrl(url("/ok"), options, &status), std::nullopt);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& r : seen) EXPECT_EQ(r.values("User-Agent"), std::vector<std::string>{"ZAVER 4.0"});
+}
+
 TEST_F(HttpFetchTest, ConditionalFetchAnswersNotModifiedChangedOrFailed) {
     struct Case {
         const char* path;
@@ -235,7 +247,7 @@ TEST_F(HttpFetchTest, AServerDribblingBytesIsEndedByTheLowSpeedLimit) {
 TEST_F(HttpFetchTest, ABodyBeyondTheCapEndsTheFetchWithMemoryBounded) {
     FetchLimits limits;
     limits.maxBodyBytes = 4 << 20;
-    const long before = peakKb();
+    const long before = tripora::testing::peakResidentKb();
     for (const char* path : {"/gigabyte", "/gigabyte-announced"}) {
         SCOPED_TRACE(path);
         served = 0;
@@ -246,7 +258,7 @@ TEST_F(HttpFetchTest, ABodyBeyondTheCapEndsTheFetchWithMemoryBounded) {
         // than the cap and what the sockets buffer.
         EXPECT_LT(served.load(), size_t{64} << 20);
     }
-    EXPECT_LT(peakKb() - before, 64 * 1024) << "peak memory grew by more than 64 MB";
+    EXPECT_LT(tripora::testing::peakResidentKb() - before, 64 * 1024) << "peak memory grew by more than 64 MB";
     // The same server's small files still come whole under the same cap.
     EXPECT_EQ(fetchUrl(url("/k1024"), nullptr, limits), std::string(1024, 'x'));
 }

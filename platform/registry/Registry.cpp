@@ -49,7 +49,8 @@ bool splitPath(std::u16string_view path, std::vector<std::u16string>* names) {
     size_t start = 0;
     while (true) {
         const size_t end = path.find(u'\\', start);
-        auto name = path.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+        auto name =
+            path.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
         if (name.empty() || name.size() > kMaxKeyNameLength || names->size() == kMaxKeyDepth) return false;
         names->emplace_back(name);
         if (end == std::u16string_view::npos) return true;
@@ -198,7 +199,8 @@ RegStatus RegistryHive::deleteKey(RegRoot root, std::u16string_view path) {
     if (!foldedPath(root, path, &full) || full == rootPath(root)) return RegStatus::InvalidArgument;
     std::lock_guard lock(m_db->mutex());
     // The subtree is every path that starts with "full\": the range [full + '\', full + ']').
-    SqliteStatement del(*m_db, "DELETE FROM reg_keys WHERE path = ?1 OR (path >= ?1 || '\\' AND path < ?1 || ']')");
+    SqliteStatement del(*m_db,
+                        "DELETE FROM reg_keys WHERE path = ?1 OR (path >= ?1 || '\\' AND path < ?1 || ']')");
     del.bind(1, full);
     if (del.step() != SQLITE_DONE) return RegStatus::Failed;
     return sqlite3_changes(m_db->handle()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
@@ -223,7 +225,8 @@ RegStatus RegKey::queryValue(std::u16string_view name, uint32_t* type, uint8_t* 
     return RegStatus::Ok;
 }
 
-RegStatus RegKey::setValue(std::u16string_view name, uint32_t type, const uint8_t* data, uint32_t size) const {
+RegStatus RegKey::setValue(std::u16string_view name, uint32_t type, const uint8_t* data,
+                           uint32_t size) const {
     if (!m_hive) return RegStatus::Failed;
     auto& db = *m_hive->m_db;
     std::lock_guard lock(db.mutex());
@@ -258,13 +261,60 @@ RegStatus RegKey::deleteValueIfUnchanged(std::u16string_view name, uint32_t type
     if (!m_hive) return RegStatus::Failed;
     auto& db = *m_hive->m_db;
     std::lock_guard lock(db.mutex());
-    SqliteStatement del(db, "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2 AND type = ?3 AND data = ?4");
+    SqliteStatement del(db,
+                        "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2 AND type = ?3 AND data = ?4");
     del.bind(1, m_id);
     del.bind(2, text::toUtf8(text::foldCase(name)));
     del.bind(3, int64_t{type});
     del.bindBlob(4, data);
     if (del.step() != SQLITE_DONE) return RegStatus::Failed;
     return sqlite3_changes(db.handle()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
+}
+
+RegStatus RegKey::fullPath(RegRoot* root, std::u16string* path) const {
+    if (!m_hive) return RegStatus::Failed;
+    auto& db = *m_hive->m_db;
+    std::lock_guard lock(db.mutex());
+    std::vector<std::string> names;
+    int64_t id = m_id;
+    while (true) {
+        SqliteStatement q(db, "SELECT coalesce(parent, 0), name FROM reg_keys WHERE id = ?1");
+        q.bind(1, id);
+        const int rc = q.step();
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? RegStatus::NotFound : RegStatus::Failed;
+        const int64_t parent = q.columnInt(0);
+        if (parent == 0) break;  // a root
+        names.emplace_back(q.columnText(1));
+        id = parent;
+    }
+    *root = id == rootId(RegRoot::LocalMachine) ? RegRoot::LocalMachine : RegRoot::ClassesRoot;
+    path->clear();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path->empty()) path->push_back(u'\\');
+        *path += text::fromUtf8(*it);
+    }
+    return RegStatus::Ok;
+}
+
+RegStatus RegKey::createSubkey(std::u16string_view path, RegKey* key, bool* created) const {
+    if (created) *created = false;
+    RegRoot root{};
+    std::u16string full;
+    if (const RegStatus s = fullPath(&root, &full); s != RegStatus::Ok) return s;
+    if (path.empty() || path.front() == u'\\') return RegStatus::InvalidArgument;
+    if (!full.empty()) full.push_back(u'\\');
+    full += path;
+    return m_hive->createKey(root, full, key, created);
+}
+
+RegStatus RegKey::openSubkey(std::u16string_view path, RegKey* key) const {
+    RegRoot root{};
+    std::u16string full;
+    if (const RegStatus s = fullPath(&root, &full); s != RegStatus::Ok) return s;
+    if (path.empty() || path.front() == u'\\') return RegStatus::InvalidArgument;
+    if (!full.empty()) full.push_back(u'\\');
+    full += path;
+    return m_hive->openKey(root, full, key);
 }
 
 RegStatus RegKey::subkeys(std::vector<std::u16string>* names) const {
@@ -288,7 +338,8 @@ RegStatus RegKey::values(std::vector<RegValue>* values) const {
     q.bind(1, m_id);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
-        values->push_back({text::fromUtf8(q.columnText(0)), static_cast<uint32_t>(q.columnInt(1)), q.columnBlob(2)});
+        values->push_back(
+            {text::fromUtf8(q.columnText(0)), static_cast<uint32_t>(q.columnInt(1)), q.columnBlob(2)});
     }
     return rc == SQLITE_DONE ? RegStatus::Ok : RegStatus::Failed;
 }

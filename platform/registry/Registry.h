@@ -95,7 +95,14 @@ public:
     RegStatus deleteValue(std::u16string_view name) const;
     // Deletes the value only while it still holds exactly `data` of `type`, in one
     // transaction: a value that another process changed in the meantime stays (NotFound).
-    RegStatus deleteValueIfUnchanged(std::u16string_view name, uint32_t type, const std::vector<uint8_t>& data) const;
+    RegStatus deleteValueIfUnchanged(std::u16string_view name, uint32_t type,
+                                     const std::vector<uint8_t>& data) const;
+
+    // Opens a key below this one (`path` relative to it), creating it and any missing
+    // keys between; *created tells whether this call created the key itself. The same
+    // rules for names apply as to a path below a root.
+    RegStatus createSubkey(std::u16string_view path, RegKey* key, bool* created = nullptr) const;
+    RegStatus openSubkey(std::u16string_view path, RegKey* key) const;
 
     // Subkey names and values, in the order they were created.
     RegStatus subkeys(std::vector<std::u16string>* names) const;
@@ -108,6 +115,10 @@ public:
 
 private:
     friend class RegistryHive;
+    // This key's root and its path below the root with the names as created; NotFound
+    // once the key is deleted.
+    RegStatus fullPath(RegRoot* root, std::u16string* path) const;
+
     std::shared_ptr<RegistryHive> m_hive;
     int64_t m_id = 0;
 };

@@ -23,6 +23,45 @@ protected:
     std::shared_ptr<RegistryHive> hive;
 };
 
+TEST_F(RegistryTest, SubkeysAreCreatedAndOpenedBelowAnOpenKey) {
+    RegKey device = create(u"Software\\Partners\\P1");
+    RegKey settings;
+    bool created = false;
+    ASSERT_EQ(device.createSubkey(u"Services\\Objects\\Settings", &settings, &created), RegStatus::Ok);
+    EXPECT_TRUE(created);
+    ASSERT_EQ(settings.setDword(u"UseProxy", 1), RegStatus::Ok);
+    // The same key again, by another case and from the root.
+    ASSERT_EQ(device.createSubkey(u"SERVICES\\objects\\settings", &settings, &created), RegStatus::Ok);
+    EXPECT_FALSE(created);
+    RegKey fromRoot;
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Partners\\P1\\Services\\Objects\\Settings",
+                            &fromRoot),
+              RegStatus::Ok);
+    uint8_t bytes[4] = {};
+    uint32_t size = sizeof bytes;
+    EXPECT_EQ(fromRoot.queryValue(u"UseProxy", nullptr, bytes, &size), RegStatus::Ok);
+    EXPECT_EQ(bytes[0], 1);
+    // Open never creates; malformed relative paths are refused.
+    RegKey none;
+    EXPECT_EQ(device.openSubkey(u"Services\\Missing", &none), RegStatus::NotFound);
+    EXPECT_EQ(device.openSubkey(u"Services\\Objects", &none), RegStatus::Ok);
+    for (std::u16string_view bad : {u"", u"\\Services", u"a\\\\b"}) {
+        EXPECT_EQ(device.createSubkey(bad, &none), RegStatus::InvalidArgument);
+    }
+    // Below a deleted key nothing is made.
+    ASSERT_EQ(hive->deleteKey(RegRoot::LocalMachine, u"Software\\Partners\\P1"), RegStatus::Ok);
+    EXPECT_EQ(device.createSubkey(u"Services", &none), RegStatus::NotFound);
+    RegKey closed;
+    EXPECT_EQ(closed.createSubkey(u"Services", &none), RegStatus::Failed);
+    // A key of the classes root keeps its root.
+    RegKey clsid;
+    ASSERT_EQ(hive->createKey(RegRoot::ClassesRoot, u"CLSID", &clsid), RegStatus::Ok);
+    RegKey sub;
+    ASSERT_EQ(clsid.createSubkey(u"X", &sub), RegStatus::Ok);
+    EXPECT_EQ(hive->openKey(RegRoot::ClassesRoot, u"CLSID\\X", &none), RegStatus::Ok);
+    EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"CLSID\\X", &none), RegStatus::NotFound);
+}
+
 TEST_F(RegistryTest, CreateReportsWhetherTheKeyIsNew) {
     bool created = false;
     create(u"Software\\Norvane\\Tripora\\Options", &created);
@@ -60,11 +99,15 @@ TEST_F(RegistryTest, AValueIsDeletedOnlyWhileItIsUnchanged) {
     };
     const RegKey key = create(u"Software\\Test\\Compare");
     for (const auto& c : cases) {
-        ASSERT_EQ(key.setValue(u"V", c.type, c.now.data(), static_cast<uint32_t>(c.now.size())), RegStatus::Ok);
-        EXPECT_EQ(key.deleteValueIfUnchanged(u"v", kRegBinary, read), c.deleted ? RegStatus::Ok : RegStatus::NotFound)
+        ASSERT_EQ(key.setValue(u"V", c.type, c.now.data(), static_cast<uint32_t>(c.now.size())),
+                  RegStatus::Ok);
+        EXPECT_EQ(key.deleteValueIfUnchanged(u"v", kRegBinary, read),
+                  c.deleted ? RegStatus::Ok : RegStatus::NotFound)
             << c.what;
         uint32_t type = 0, size = 0;
-        EXPECT_EQ(key.queryValue(u"V", &type, nullptr, &size), c.deleted ? RegStatus::NotFound : RegStatus::Ok) << c.what;
+        EXPECT_EQ(key.queryValue(u"V", &type, nullptr, &size),
+                  c.deleted ? RegStatus::NotFound : RegStatus::Ok)
+            << c.what;
     }
     EXPECT_EQ(key.deleteValueIfUnchanged(u"Missing", kRegBinary, read), RegStatus::NotFound);
 }
@@ -74,7 +117,8 @@ TEST_F(RegistryTest, MalformedPathsAreRefused) {
     for (std::u16string_view bad : {u"\\Software", u"Software\\\\Norvane"}) {
         EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, bad, &key), RegStatus::InvalidArgument);
     }
-    EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, std::u16string(256, u'k'), &key), RegStatus::InvalidArgument);
+    EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, std::u16string(256, u'k'), &key),
+              RegStatus::InvalidArgument);
     EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u""), RegStatus::InvalidArgument);
 }
 
@@ -128,7 +172,8 @@ TEST_F(RegistryTest, ValuesKeepTypeAndSizeAndHonourTheBuffer) {
         std::u16string name;
         uint32_t type;
         uint32_t size;
-    } cases[] = {{u"version\\major", kRegDword, 4}, {u"VERSION\\LETTER", kRegString, 6}, {u"smsnc", kRegBinary, 16}};
+    } cases[] = {
+        {u"version\\major", kRegDword, 4}, {u"VERSION\\LETTER", kRegString, 6}, {u"smsnc", kRegBinary, 16}};
     for (const auto& c : cases) {
         uint32_t type = 0, size = 0;
         EXPECT_EQ(key.queryValue(c.name, &type, nullptr, &size), RegStatus::Ok);
@@ -177,7 +222,8 @@ TEST_F(RegistryTest, DeleteKeyTakesItsSubtreeAndNothingElse) {
     ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane", &key), RegStatus::Ok);
     ASSERT_EQ(key.subkeys(&names), RegStatus::Ok);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Tripora", u"TriporaX", u"Tripora]"}));
-    EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks"), RegStatus::NotFound);
+    EXPECT_EQ(hive->deleteKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Clocks"),
+              RegStatus::NotFound);
 }
 
 TEST_F(RegistryTest, AKeyDeletedWhileOpenTakesNoValues) {
@@ -199,7 +245,8 @@ TEST_F(RegistryTest, ValuesSurviveReopeningTheHive) {
     hive = RegistryHive::open(dir.path() / "registry.db", &error);
     ASSERT_TRUE(hive) << error;
     RegKey key;
-    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Options", &key), RegStatus::Ok);
+    ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Options", &key),
+              RegStatus::Ok);
     uint8_t bytes[4];
     uint32_t size = 4;
     ASSERT_EQ(key.queryValue(u"Temperature", nullptr, bytes, &size), RegStatus::Ok);
