@@ -316,12 +316,13 @@ TEST_F(StartUpTest, ASecondStartWhileTheFirstAsksForTheHomeCityLeavesNoHalfBuilt
     first.wait();
 }
 
-// Libraries that only fetching and sounding an alarm need: they are loaded on the first
-// fetch and the first sound, never on the way to the first frame.
-const char* const kLoadedOnFirstUse[] = {"libcurl.so", "libQt6Multimedia.so", "libQt6Network.so",
-                                         "libpulse.so"};
+// Libraries that only fetching, sounding an alarm and reading picture files need: they
+// are loaded on the first fetch, the first sound and the first picture read, never on
+// the way to the first frame.
+const char* const kLoadedOnFirstUse[] = {"libcurl.so",  "libQt6Multimedia.so", "libQt6Network.so",
+                                         "libpulse.so", "imageformats/",       "libjpeg.so"};
 
-TEST_F(StartUpTest, TheFirstFrameLoadsNeitherTheNetworkNorTheAudioLibraries) {
+TEST_F(StartUpTest, TheFirstFrameLoadsNeitherTheNetworkNorTheAudioLibrariesNorPictureFormats) {
     auto environment = env();
     // The dynamic loader names every library it loads, the program's own and dlopen()'s.
     environment.push_back("LD_DEBUG=files");
@@ -329,8 +330,13 @@ TEST_F(StartUpTest, TheFirstFrameLoadsNeitherTheNetworkNorTheAudioLibraries) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_NE(r.out.find("first-paint-ns "), std::string::npos) << r.out;
     ASSERT_NE(r.err.find("file=libQt6Widgets.so"), std::string::npos) << "the loader's report is missing";
-    for (const char* library : kLoadedOnFirstUse) {
-        EXPECT_EQ(r.err.find(std::string("file=") + library), std::string::npos) << library;
+    std::istringstream report(r.err);
+    for (std::string line; std::getline(report, line);) {
+        const auto file = line.find("file=");
+        if (file == std::string::npos) continue;
+        for (const char* library : kLoadedOnFirstUse) {
+            EXPECT_EQ(line.find(library, file), std::string::npos) << line;
+        }
     }
 }
 
