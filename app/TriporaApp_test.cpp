@@ -350,7 +350,7 @@ bool mapped(const std::string& name) {
 }
 
 TEST(SoundModuleTest, TheAudioLibrariesAreLoadedWithTheFirstSound) {
-    // This test sits beside the program, where the program finds its sound module.
+    // This test sits beside the program: it finds the sound module where the program does.
     int argc = 1;
     char name[] = "app_test";
     char* argv[] = {name, nullptr};

@@ -18,21 +18,19 @@ bool resolve(void* handle, const char* name, F*& entry) {
 }  // namespace
 
 bool SoundModule::load() {
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const QString& file : {bin + QStringLiteral("/libtripora-sound.so"),
-                                bin + QStringLiteral("/../lib/tripora/libtripora-sound.so")}) {
-        if (!QFile::exists(file)) continue;
-        // Kept loaded for the rest of the process, as the sounds it made may be.
-        void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) continue;
-        int (*version)() = nullptr;
-        if (resolve(handle, "tripora_sound_version", version) && version() == kSoundModuleVersion &&
-            resolve(handle, "tripora_sound_play", play) && resolve(handle, "tripora_sound_busy", busy) &&
-            resolve(handle, "tripora_sound_stop", stop)) {
-            return true;
-        }
-        dlclose(handle);
+    const QString file =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tripora/libtripora-sound.so");
+    if (!QFile::exists(file)) return false;
+    // Kept loaded for the rest of the process, as the sounds it made may be.
+    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+    int (*version)() = nullptr;
+    if (resolve(handle, "tripora_sound_version", version) && version() == kSoundModuleVersion &&
+        resolve(handle, "tripora_sound_play", play) && resolve(handle, "tripora_sound_busy", busy) &&
+        resolve(handle, "tripora_sound_stop", stop)) {
+        return true;
     }
+    dlclose(handle);
     return false;
 }
 

@@ -3,8 +3,8 @@
 // codec libraries it brings would otherwise be loaded and relocated before the first
 // frame, though most runs never sound an alarm.
 //
-// The module sits beside the program as built and in ../lib/tripora from the program's
-// folder as installed. It exports a C interface (version kSoundModuleVersion):
+// The module sits in ../lib/tripora from the program's folder, as built and as installed. It exports a C
+// interface (version kSoundModuleVersion):
 //   int   tripora_sound_version(void)
 //   void* tripora_sound_play(const char* utf8Path, int loopForever)
 //             a playing sound, or null when the machine has no audio output
