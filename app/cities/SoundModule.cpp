@@ -5,17 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "platform/dynamic/ResolveSymbol.h"
+
 namespace tripora {
-
-namespace {
-
-template <typename F>
-bool resolve(void* handle, const char* name, F*& entry) {
-    entry = reinterpret_cast<F*>(dlsym(handle, name));
-    return entry != nullptr;
-}
-
-}  // namespace
 
 bool SoundModule::load() {
     const QString file =
@@ -25,9 +17,10 @@ bool SoundModule::load() {
     void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     int (*version)() = nullptr;
-    if (resolve(handle, "tripora_sound_version", version) && version() == kSoundModuleVersion &&
-        resolve(handle, "tripora_sound_play", play) && resolve(handle, "tripora_sound_busy", busy) &&
-        resolve(handle, "tripora_sound_stop", stop)) {
+    if (platform::resolveSymbol(handle, "tripora_sound_version", version) &&
+        version() == kSoundModuleVersion && platform::resolveSymbol(handle, "tripora_sound_play", play) &&
+        platform::resolveSymbol(handle, "tripora_sound_busy", busy) &&
+        platform::resolveSymbol(handle, "tripora_sound_stop", stop)) {
         return true;
     }
     dlclose(handle);

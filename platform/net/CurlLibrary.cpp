@@ -2,18 +2,14 @@
 
 #include <dlfcn.h>
 
+#include "platform/dynamic/ResolveSymbol.h"
+
 namespace tripora::platform {
 
 namespace {
 
 // libcurl's name as the dynamic loader knows it; its ABI has kept this number since 2006.
 constexpr char kLibrary[] = "libcurl.so.4";
-
-template <typename F>
-bool resolve(void* handle, const char* name, F*& entry) {
-    entry = reinterpret_cast<F*>(dlsym(handle, name));
-    return entry != nullptr;
-}
 
 }  // namespace
 
@@ -22,18 +18,20 @@ bool CurlLibrary::load() {
     void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     const bool all =
-        resolve(handle, "curl_easy_init", easy_init) && resolve(handle, "curl_easy_setopt", easy_setopt) &&
-        resolve(handle, "curl_easy_perform", easy_perform) &&
-        resolve(handle, "curl_easy_getinfo", easy_getinfo) &&
-        resolve(handle, "curl_easy_cleanup", easy_cleanup) &&
-        resolve(handle, "curl_slist_append", slist_append) &&
-        resolve(handle, "curl_slist_free_all", slist_free_all) && resolve(handle, "curl_url", url) &&
-        resolve(handle, "curl_url_set", url_set) && resolve(handle, "curl_url_get", url_get) &&
-        resolve(handle, "curl_url_cleanup", url_cleanup) && resolve(handle, "curl_free", free) &&
-        resolve(handle, "curl_getdate", getdate);
+        resolveSymbol(handle, "curl_easy_init", easy_init) &&
+        resolveSymbol(handle, "curl_easy_setopt", easy_setopt) &&
+        resolveSymbol(handle, "curl_easy_perform", easy_perform) &&
+        resolveSymbol(handle, "curl_easy_getinfo", easy_getinfo) &&
+        resolveSymbol(handle, "curl_easy_cleanup", easy_cleanup) &&
+        resolveSymbol(handle, "curl_slist_append", slist_append) &&
+        resolveSymbol(handle, "curl_slist_free_all", slist_free_all) &&
+        resolveSymbol(handle, "curl_url", url) && resolveSymbol(handle, "curl_url_set", url_set) &&
+        resolveSymbol(handle, "curl_url_get", url_get) &&
+        resolveSymbol(handle, "curl_url_cleanup", url_cleanup) && resolveSymbol(handle, "curl_free", free) &&
+        resolveSymbol(handle, "curl_getdate", getdate);
     CURLcode (*globalInit)(long) = nullptr;
     // A libcurl too old for any of these is treated as missing.
-    return all && resolve(handle, "curl_global_init", globalInit) &&
+    return all && resolveSymbol(handle, "curl_global_init", globalInit) &&
            globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
