@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/testing/TestSupport.h"
+#include "shared/ContentLocation.h"
 
 namespace tripora {
 namespace {
@@ -88,6 +89,17 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
             << readFile(shellEntry);
         const auto shellValid = runProcess({"/usr/bin/desktop-file-validate", shellEntry.string()});
         EXPECT_EQ(shellValid.exitCode, 0) << shellValid.out << shellValid.err;
+        // The content service's unit and autostart entry serve on the port the device's
+        // default content base names.
+        const std::string port = "127.0.0.1:" + std::to_string(tripora::kContentServicePort);
+        const std::string unit = readFile(root / "share/systemd/user/tripora-content.service");
+        EXPECT_NE(unit.find("\nExecStart=" + (c.prefix / "bin/tripora-content").string() + " service\n"),
+                  std::string::npos)
+            << unit;
+        EXPECT_NE(unit.find(port), std::string::npos) << unit;
+        const std::string contentEntry = readFile(c.autostart / "tripora-content.desktop");
+        EXPECT_NE(contentEntry.find(port), std::string::npos) << contentEntry;
+        EXPECT_EQ(std::string(tripora::kDefaultContentBase), "http://" + port);
         EXPECT_EQ(readFile(root / "share/tripora/Tripora.htm"),
                   readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/help/Tripora.htm"));
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {

@@ -91,6 +91,27 @@ TEST(ForecastDialog, AForecastThreeDaysOldShowsTwoDaysAndAsksForAnUpdate) {
     EXPECT_EQ(d->updatedValue()->text(), QStringLiteral("1/11/27"));  // the forecast's own date
 }
 
+TEST(ForecastDialog, TheSourceIsCreditedUnderTheDatesWithNothingCutOrCovered) {
+    // With and without the call to update (fewer than three days left).
+    for (const bool old : {false, true}) {
+        const auto d =
+            dialogAt(old ? SystemTime::civil(2027, 1, 14, 15) : SystemTime::civil(2027, 1, 11, 9), old);
+        d->show();
+        QLabel* credit = d->creditLine();
+        EXPECT_TRUE(credit->isVisible()) << old;
+        EXPECT_EQ(credit->text(), QStringLiteral("Weather data from MET Norway (CC BY 4.0)"));
+        EXPECT_LE(credit->fontMetrics().horizontalAdvance(credit->text()), credit->width()) << old;
+        EXPECT_LE(credit->fontMetrics().height(), credit->height()) << old;
+        EXPECT_TRUE(d->rect().contains(credit->geometry()));
+        // It overlaps none of the lines and buttons around it.
+        for (QWidget* other :
+             std::initializer_list<QWidget*>{d->updatedValue(), d->updatedCaption(), d->synchronizeLine(),
+                                             d->updateButton(), d->okButton()}) {
+            if (other->isVisible()) EXPECT_FALSE(credit->geometry().intersects(other->geometry())) << old;
+        }
+    }
+}
+
 TEST(ForecastDialog, TabsAndIconsChooseTheDay) {
     const auto d = dialogAt(SystemTime::civil(2027, 1, 11, 9));
     QTabBar* tabs = d->tabBar();
@@ -131,7 +152,8 @@ TEST(ForecastDialog, IconFieldsHitTest) {
 
 TEST(ForecastDialog, EndsWithOkOrAnUpdate) {
     for (const bool update : {false, true}) {
-        auto state = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 12), false, ConditionTable::builtIn());
+        auto state = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 12), false,
+                                       ConditionTable::builtIn());
         ForecastDialog d(*state, nullptr, kUs);
         QTimer::singleShot(0, &d, [&d, update] { (update ? d.updateButton() : d.okButton())->click(); });
         EXPECT_EQ(d.exec(), update ? kForecastUpdateResult : int(QDialog::Accepted));
@@ -140,7 +162,8 @@ TEST(ForecastDialog, EndsWithOkOrAnUpdate) {
 }
 
 TEST(ForecastDialog, DrawsEachPictureInItsIconField) {
-    const auto d = dialogAt(SystemTime::civil(2027, 1, 14, 15));  // two days: storms... Thursday sunny, Friday clear
+    const auto d =
+        dialogAt(SystemTime::civil(2027, 1, 14, 15));  // two days: storms... Thursday sunny, Friday clear
     const QImage shot = d->grab().toImage();
     auto inked = [&](int column) {
         const ForecastRect r = forecastIconRect(column);

@@ -5,6 +5,7 @@
 
 #include "hosts/shell/ResidentShell.h"
 #include "platform/device/DeviceDirectory.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/windows/NamedLock.h"
 
 namespace {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool running = false;
-    const auto lock = platform::NamedLock::create(device, "tripora-shell", &running, &reason);
+    const auto lock = platform::NamedLock::create(device, platform::kResidentShellLock, &running, &reason);
     if (!lock) {
         std::cerr << "tripora-shell: " << reason << "\n";
         return 1;
