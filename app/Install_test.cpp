@@ -77,6 +77,8 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-device"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-content"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-shell"));
+        // The sound module, where the program looks for it from its own folder.
+        EXPECT_TRUE(fs::is_regular_file(root / "bin/../lib/tripora/libtripora-sound.so"));
         for (const char* sound : {"Alarm1.wav", "Alarm2.wav", "Alarm3.wav", "Alarm4.wav"}) {
             EXPECT_EQ(readFile(root / "share/tripora/sounds" / sound),
                       readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/sounds" / sound));

@@ -117,6 +117,10 @@ TEST_F(CMainFrameTest, ARestartOpensTheLastTabAlone) {
         std::array<int, kTabCount> expected{};
         expected[c.tab] = 1;
         EXPECT_EQ(created, expected) << c.stored;
+        // Only the shown tab's menus are made: Tabs, Tools and, on the converters, Edit.
+        const int menus = c.tab >= 2 && c.tab <= 4 ? 3 : 2;
+        EXPECT_EQ(frame->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), menus) << c.stored;
+        EXPECT_EQ(frame->menuBar()->actions().size(), menus) << c.stored;
     }
 }
 
