@@ -1,0 +1,182 @@
+// The Today screen of tripora-shell with the real Today item, in this process and as the
+// real shell process that other processes' updates reach.
+#include "hosts/shell/TodayScreen.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QImage>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/objectstore/ObjectStore.h"
+#include "platform/testing/LocalHttpServer.h"
+#include "platform/testing/TestSupport.h"
+#include "platform/time/Civil.h"
+#include "shared/CityRecord.h"
+#include "shared/ClocksSettings.h"
+#include "shared/OptionsSettings.h"
+#include "shared/SettingsKey.h"
+
+namespace tripora::shell {
+namespace {
+
+using tripora::testing::builtProgram;
+using tripora::testing::ChildProcess;
+using tripora::testing::runProcess;
+
+constexpr int64_t kFridayNoonUtc = 1800014400;  // 2027-01-15T12:00:00Z, 07:00 in New York
+constexpr char kPinned[] = "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z";
+
+// A device seeded by the program's own seeding, in New York at 07:00 on Friday
+// 15 January 2027 with New York as home city; its forecasts are not dated yet.
+class TodayScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto r = runProcess({builtProgram("tools/device/tripora-device").string(), "--device",
+                                   device.path().string(), "init"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_TRUE(clock.setZoneIndex(35));
+        ASSERT_TRUE(clock.setLocalTime(kFridayNoonUtc - 5 * 3600));
+        platform::Database cities;
+        ASSERT_TRUE(cities.open(platform::ObjectStore::device(), kCityDatabase));
+        const auto home = cities.seekValueFirst({kPropCityName, std::u16string(u"New York NY")});
+        ASSERT_NE(home, platform::kNoRecord);
+        SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[0], static_cast<int32_t>(home));
+        SettingsKey(kOptionsKey).writeNumber(kTemperatureValue, 1);  // Fahrenheit
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < until;) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string read(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static int refreshOf(const std::string& report) {
+        return report.rfind("refresh ", 0) == 0 ? std::stoi(report.substr(8)) : -1;
+    }
+    std::string deviceTool(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        args.insert(args.begin(), {builtProgram("tools/device/tripora-device").string(), "--device",
+                                   device.path().string()});
+        env.push_back(kPinned);
+        const auto r = runProcess(args, env);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    }
+
+    tripora::testing::ScopedDevice device;
+    tripora::testing::TempDir files;
+    platform::DeviceClock clock{device.path(),
+                                std::make_shared<platform::FixedUtcSource>(kFridayNoonUtc * 1000)};
+};
+
+TEST_F(TodayScreenTest, TheScreenStacksItsItemsBelowTheDateLine) {
+    int argc = 1;
+    char name[] = "shell_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    TodayScreen screen(device.path(), clock, nullptr, platform::kNoWindow);
+    std::string error;
+    EXPECT_FALSE(screen.addItem(files.path() / "none.so", &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(screen.addItem(TRIPORA_TODAY_LIBRARY, &error)) << error;
+    EXPECT_EQ(screen.size(), QSize(240, 320));
+    screen.refreshItems();
+    screen.refreshItems();
+    const std::string report = screen.report();
+    EXPECT_EQ(refreshOf(report), 2);
+    EXPECT_NE(report.find("date " + screen.dateLine().toStdString() + "\n"), std::string::npos);
+    EXPECT_NE(screen.dateLine().indexOf("2027"), -1);
+    EXPECT_NE(report.find("New York NY"), std::string::npos) << report;
+    EXPECT_NE(report.find("ActiveSync to get"), std::string::npos) << report;  // no dated forecast yet
+    // The item's height is its own, and it is drawn below the date line.
+    const auto at = report.find("item 0 height ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stoi(report.substr(at + 14)), 40);
+}
+
+TEST_F(TodayScreenTest, AScreenshotNeedsNoDisplay) {
+    const auto picture = files.path() / "today.png";
+    const auto r =
+        runProcess({builtProgram("hosts/shell/tripora-shell").string(), "--device", device.path().string(),
+                    "--item", TRIPORA_TODAY_LIBRARY, "--screenshot", picture.string()},
+                   {kPinned, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage image(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(480, 640));  // the 240 x 320 screen at zoom 2
+    // Not one colour: the date line and the item are drawn.
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 100;
+    }
+    EXPECT_GT(dark, 500);
+}
+
+TEST_F(TodayScreenTest, ARunningShellShowsEveryNewForecastWithinOneRefresh) {
+    tripora::testing::LocalHttpServer server;
+    server.server().Get("/content/tripora/weather/norvane.fcs", [](const httplib::Request&,
+                                                                   httplib::Response& res) {
+        res.set_content(
+            "header\nUSNY0996|FRI|77|55|3201|SAT|78|56|3201|SUN|79|57|3201|MON|80|58|3201|TUE|81|59|3201|\n",
+            "text/plain");
+    });
+    server.start();
+
+    const auto report = files.path() / "today.txt";
+    ChildProcess shell({builtProgram("hosts/shell/tripora-shell").string(), "--device",
+                        device.path().string(), "--item", TRIPORA_TODAY_LIBRARY, "--report", report.string()},
+                       {kPinned, "QT_QPA_PLATFORM=offscreen"});
+    std::string line;
+    ASSERT_TRUE(shell.readLine(&line));
+    EXPECT_NE(line.find("with 1 Today item"), std::string::npos) << line;
+    ASSERT_TRUE(waitFor([&] { return read(report).find("ActiveSync to get") != std::string::npos; }))
+        << read(report);
+
+    // A feed applied by another process: the item is told and shows it at the next refresh.
+    const auto feed = files.path() / "norvane.fcs";
+    std::ofstream(feed)
+        << "header\nUSNY0996|FRI|41|30|300|SAT|42|31|1900|SUN|43|32|3000|MON|44|33|400|TUE|45|34|"
+           "600|\n";
+    EXPECT_EQ(deviceTool({"apply-feed", feed.string()}),
+              "records refreshed 1\nlines for unknown cities 0\nlines not applied 0\n");
+    const int afterApply = refreshOf(read(report));
+    std::string shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = read(report);
+        return shown.find("41..30") != std::string::npos;
+    })) << shown;
+    EXPECT_LE(refreshOf(shown), afterApply + 1) << shown;
+    for (const char* text :
+         {"Fri", "Sat", "Sun", "42..31", "43..32", "picture 156", "picture 152", "picture 150"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << " in\n" << shown;
+
+    // The program's own forecast update from the content server does the same.
+    deviceTool({"update", "forecast"}, {"TRIPORA_CONTENT_BASE=" + server.base()});
+    const int afterUpdate = refreshOf(read(report));
+    ASSERT_TRUE(waitFor([&] {
+        shown = read(report);
+        return shown.find("77..55") != std::string::npos;
+    })) << shown;
+    EXPECT_LE(refreshOf(shown), afterUpdate + 1) << shown;
+    EXPECT_EQ(shown.find("41..30"), std::string::npos);
+
+    shell.kill(SIGTERM);
+    EXPECT_EQ(shell.wait(), 0);
+}
+
+}  // namespace
+}  // namespace tripora::shell

@@ -1,0 +1,84 @@
+// The Today item's reload and paint against one frame (16 ms), with the cost of a bare
+// QImage fill of the same size beside them as the floor.
+#include <benchmark/benchmark.h>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "platform/testing/TestSupport.h"
+#include "platform/time/DeviceClock.h"
+#include "shared/CityRecord.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
+#include "today/TodayConditionTable.h"
+#include "today/TodayItem.h"
+
+namespace {
+
+using namespace tripora;
+
+struct Fixture {
+    Fixture() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "today_bench";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        const auto r = testing::runProcess({testing::builtProgram("tools/device/tripora-device").string(),
+                                            "--device", device.path().string(), "init"});
+        if (r.exitCode != 0) std::abort();
+        platform::DeviceClock clock(device.path(), utc);
+        clock.setZoneIndex(35);
+        platform::Database cities;
+        cities.open(platform::ObjectStore::device(), kCityDatabase);
+        const auto home = cities.seekValueFirst({kPropCityName, std::u16string(u"New York NY")});
+        SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[0], static_cast<int32_t>(home));
+        today::TodayItem::Setup setup;
+        setup.deviceDir = device.path();
+        setup.libraryDir = device.path();
+        setup.utc = utc;
+        setup.conditions = &today::todayConditionTable();
+        item = std::make_unique<today::TodayItem>(std::move(setup));
+        item->refresh(record);
+        item->refresh(record);
+    }
+    std::unique_ptr<QGuiApplication> app;
+    testing::ScopedDevice device;
+    std::shared_ptr<platform::FixedUtcSource> utc = std::make_shared<platform::FixedUtcSource>(1800014400000);
+    std::unique_ptr<today::TodayItem> item;
+    TpTodayListItem record{TP_TODAY_INTERFACE_VERSION, 1, 0, 0};
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_TodayReload(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        f.item->requestReload();
+        benchmark::DoNotOptimize(f.item->clockUpdate());
+    }
+}
+BENCHMARK(BM_TodayReload)->Unit(benchmark::kMillisecond);
+
+void BM_TodayPaint(benchmark::State& state) {
+    auto& f = fixture();
+    QImage image(240, f.record.height, QImage::Format_ARGB32_Premultiplied);
+    TpTodayPaintTarget target{image.bits(), image.width(), image.height(),
+                              static_cast<int32_t>(image.bytesPerLine()), 1};
+    for (auto _ : state) f.item->paint(target);
+}
+BENCHMARK(BM_TodayPaint)->Unit(benchmark::kMillisecond);
+
+void BM_FloorFillOfTheSameImage(benchmark::State& state) {
+    auto& f = fixture();
+    QImage image(240, f.record.height, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_FloorFillOfTheSameImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
