@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <fstream>
+
 #include "platform/testing/TestSupport.h"
 #include "platform/time/DeviceClock.h"
 #include "shared/CityRecord.h"
@@ -32,6 +34,15 @@ struct Fixture {
         cities.open(platform::ObjectStore::device(), kCityDatabase);
         const auto home = cities.seekValueFirst({kPropCityName, std::u16string(u"New York NY")});
         SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[0], static_cast<int32_t>(home));
+        // A forecast of today: three columns with their pictures, as the item mostly shows.
+        const auto feed = device.path() / "norvane.fcs";
+        std::ofstream(feed) << "header\nUSNY0996|FRI|41|30|300|SAT|42|31|1900|SUN|43|32|3000|MON|44|33|400|"
+                               "TUE|45|34|600|\n";
+        const auto applied =
+            testing::runProcess({testing::builtProgram("tools/device/tripora-device").string(), "--device",
+                                 device.path().string(), "apply-feed", feed.string()},
+                                {"TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"});
+        if (applied.exitCode != 0) std::abort();
         today::TodayItem::Setup setup;
         setup.deviceDir = device.path();
         setup.libraryDir = device.path();
@@ -40,6 +51,7 @@ struct Fixture {
         item = std::make_unique<today::TodayItem>(std::move(setup));
         item->refresh(record);
         item->refresh(record);
+        if (item->snapshot()->forecast.days != 3) std::abort();
     }
     std::unique_ptr<QGuiApplication> app;
     testing::ScopedDevice device;

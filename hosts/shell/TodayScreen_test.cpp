@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 
 #include <chrono>
 #include <fstream>
@@ -106,6 +107,33 @@ TEST_F(TodayScreenTest, TheScreenStacksItsItemsBelowTheDateLine) {
     const auto at = report.find("item 0 height ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(std::stoi(report.substr(at + 14)), 40);
+}
+
+TEST_F(TodayScreenTest, ATapOnTheItemStartsTheProgramBesideTheItemsLibrary) {
+    // The item's library in a folder of its own with a program that says it started.
+    const auto folder = files.path() / "programs";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TRIPORA_TODAY_LIBRARY, folder / "libTPToday.so");
+    const auto started = folder / "started";
+    std::ofstream(folder / "tripora")
+        << "#!/bin/sh\necho \"$TRIPORA_DEVICE\" > \"" << started.string() << ".tmp\"\nmv \""
+        << started.string() << ".tmp\" \"" << started.string() << "\"\n";
+    std::filesystem::permissions(folder / "tripora", std::filesystem::perms::owner_all);
+
+    int argc = 1;
+    char name[] = "shell_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    TodayScreen screen(device.path(), clock, nullptr, platform::kNoWindow);
+    std::string error;
+    ASSERT_TRUE(screen.addItem(folder / "libTPToday.so", &error)) << error;
+    screen.refreshItems();
+    screen.refreshItems();
+    screen.show();
+    // The item lies below the date line.
+    QTest::mouseClick(&screen, Qt::LeftButton, {}, QPoint(120, 60));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(started); }));
+    EXPECT_EQ(read(started), device.path().string() + "\n");
 }
 
 TEST_F(TodayScreenTest, AScreenshotNeedsNoDisplay) {
