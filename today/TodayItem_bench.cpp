@@ -8,9 +8,7 @@
 
 #include "platform/testing/TestSupport.h"
 #include "platform/time/DeviceClock.h"
-#include "shared/CityRecord.h"
-#include "shared/ClocksSettings.h"
-#include "shared/SettingsKey.h"
+#include "shared/testing/NewYorkDevice.h"
 #include "today/TodayConditionTable.h"
 #include "today/TodayItem.h"
 
@@ -25,15 +23,7 @@ struct Fixture {
         static char name[] = "today_bench";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
-        const auto r = testing::runProcess({testing::builtProgram("tools/device/tripora-device").string(),
-                                            "--device", device.path().string(), "init"});
-        if (r.exitCode != 0) std::abort();
-        platform::DeviceClock clock(device.path(), utc);
-        clock.setZoneIndex(35);
-        platform::Database cities;
-        cities.open(platform::ObjectStore::device(), kCityDatabase);
-        const auto home = cities.seekValueFirst({kPropCityName, std::u16string(u"New York NY")});
-        SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[0], static_cast<int32_t>(home));
+        if (!testing::seedNewYorkDevice(device.path(), clock).empty()) std::abort();
         // A forecast of today: three columns with their pictures, as the item mostly shows.
         const auto feed = device.path() / "norvane.fcs";
         std::ofstream(feed) << "header\nUSNY0996|FRI|41|30|300|SAT|42|31|1900|SUN|43|32|3000|MON|44|33|400|"
@@ -41,7 +31,7 @@ struct Fixture {
         const auto applied =
             testing::runProcess({testing::builtProgram("tools/device/tripora-device").string(), "--device",
                                  device.path().string(), "apply-feed", feed.string()},
-                                {"TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z"});
+                                {testing::kNewYorkPinnedTime});
         if (applied.exitCode != 0) std::abort();
         today::TodayItem::Setup setup;
         setup.deviceDir = device.path();
@@ -55,7 +45,9 @@ struct Fixture {
     }
     std::unique_ptr<QGuiApplication> app;
     testing::ScopedDevice device;
-    std::shared_ptr<platform::FixedUtcSource> utc = std::make_shared<platform::FixedUtcSource>(1800014400000);
+    std::shared_ptr<platform::FixedUtcSource> utc =
+        std::make_shared<platform::FixedUtcSource>(testing::kNewYorkFridayNoonUtc * 1000);
+    platform::DeviceClock clock{device.path(), utc};
     std::unique_ptr<today::TodayItem> item;
     TpTodayListItem record{TP_TODAY_INTERFACE_VERSION, 1, 0, 0};
 };

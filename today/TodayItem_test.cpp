@@ -25,6 +25,7 @@
 #include "shared/OptionsSettings.h"
 #include "shared/SettingsKey.h"
 #include "shared/WeatherStore.h"
+#include "shared/testing/NewYorkDevice.h"
 #include "today/TodayConditionTable.h"
 
 namespace tripora::today {
@@ -50,30 +51,18 @@ private:
 };
 [[maybe_unused]] const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-constexpr int64_t kFridayNoonUtc = 1800014400;  // 2027-01-15T12:00:00Z, 07:00 in New York
+constexpr int64_t kFridayNoonUtc = testing::kNewYorkFridayNoonUtc;  // 07:00 in New York
 
-// A device seeded by the program's own seeding (tripora-device init), standing in New
-// York at 07:00 on Friday 15 January 2027 with New York as home city, and the item
-// hosted on it with its library "in" a folder of the test's choosing.
+// A seeded New York device with London and Sydney as the second and third clocks, and the
+// item hosted on it with its library "in" a folder of the test's choosing.
 class TodayItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto r = runProcess({builtProgram("tools/device/tripora-device").string(), "--device",
-                                   device.path().string(), "init"});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_TRUE(clock.setZoneIndex(35));
-        ASSERT_TRUE(clock.setLocalTime(kFridayNoonUtc - 5 * 3600));
-        setCity(0, u"New York NY");
+        ASSERT_EQ(testing::seedNewYorkDevice(device.path(), clock), "");
         setCity(1, u"London");
         setCity(4, u"Sydney");
-        SettingsKey(kOptionsKey).writeNumber(kTemperatureValue, 1);  // Fahrenheit
     }
 
-    platform::RecordId cityId(std::u16string_view name) {
-        platform::Database cities;
-        EXPECT_TRUE(cities.open(platform::ObjectStore::device(), kCityDatabase));
-        return cities.seekValueFirst({kPropCityName, std::u16string(name)});
-    }
     CityRecord city(std::u16string_view name) {
         platform::Database cities;
         EXPECT_TRUE(cities.open(platform::ObjectStore::device(), kCityDatabase));
@@ -84,9 +73,7 @@ protected:
         return CityRecord::fromRecord(r);
     }
     void setCity(int slot, std::u16string_view name) {
-        const auto id = cityId(name);
-        ASSERT_NE(id, platform::kNoRecord);
-        SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[slot], static_cast<int32_t>(id));
+        ASSERT_TRUE(testing::setClockCity(slot, name)) << slot;
     }
     void removeCityValue(int slot) {
         platform::RegKey key;
@@ -330,7 +317,7 @@ TEST_F(TodayItemTest, ClockRowsShowEachCitysLocalTime) {
 }
 
 TEST_F(TodayItemTest, AMissingClockCityLeavesOnlyItsRowEmpty) {
-    SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[1], 999999);
+    SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[1], 999999);  // no such record
     auto item = makeItem();
     item->refresh(record);
     EXPECT_TRUE(item->snapshot()->valid);

@@ -15,14 +15,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/objectstore/ObjectStore.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
-#include "platform/time/Civil.h"
-#include "shared/CityRecord.h"
-#include "shared/ClocksSettings.h"
-#include "shared/OptionsSettings.h"
-#include "shared/SettingsKey.h"
+#include "shared/testing/NewYorkDevice.h"
 
 namespace tripora::shell {
 namespace {
@@ -31,26 +26,22 @@ using tripora::testing::builtProgram;
 using tripora::testing::ChildProcess;
 using tripora::testing::runProcess;
 
-constexpr int64_t kFridayNoonUtc = 1800014400;  // 2027-01-15T12:00:00Z, 07:00 in New York
-constexpr char kPinned[] = "TRIPORA_FAKE_TIME=2027-01-15T12:00:00Z";
+constexpr int64_t kFridayNoonUtc = tripora::testing::kNewYorkFridayNoonUtc;  // 07:00 in New York
+constexpr const char* kPinned = tripora::testing::kNewYorkPinnedTime;
 
-// A device seeded by the program's own seeding, in New York at 07:00 on Friday
-// 15 January 2027 with New York as home city; its forecasts are not dated yet.
+// The widgets' application for a screen in the test's own process (without a display).
+struct InProcessScreen {
+    bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");  // before the application
+    int argc = 1;
+    char name[11] = "shell_test";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+// A seeded New York device; its forecasts are not dated yet.
 class TodayScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto r = runProcess({builtProgram("tools/device/tripora-device").string(), "--device",
-                                   device.path().string(), "init"});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_TRUE(clock.setZoneIndex(35));
-        ASSERT_TRUE(clock.setLocalTime(kFridayNoonUtc - 5 * 3600));
-        platform::Database cities;
-        ASSERT_TRUE(cities.open(platform::ObjectStore::device(), kCityDatabase));
-        const auto home = cities.seekValueFirst({kPropCityName, std::u16string(u"New York NY")});
-        ASSERT_NE(home, platform::kNoRecord);
-        SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[0], static_cast<int32_t>(home));
-        SettingsKey(kOptionsKey).writeNumber(kTemperatureValue, 1);  // Fahrenheit
-    }
+    void SetUp() override { ASSERT_EQ(tripora::testing::seedNewYorkDevice(device.path(), clock), ""); }
 
     static bool waitFor(const std::function<bool()>& condition) {
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -85,10 +76,7 @@ protected:
 };
 
 TEST_F(TodayScreenTest, TheScreenStacksItsItemsBelowTheDateLine) {
-    int argc = 1;
-    char name[] = "shell_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const InProcessScreen app;
     TodayScreen screen(device.path(), clock, nullptr, platform::kNoWindow);
     std::string error;
     EXPECT_FALSE(screen.addItem(files.path() / "none.so", &error));
@@ -120,10 +108,7 @@ TEST_F(TodayScreenTest, ATapOnTheItemStartsTheProgramBesideTheItemsLibrary) {
         << started.string() << ".tmp\" \"" << started.string() << "\"\n";
     std::filesystem::permissions(folder / "tripora", std::filesystem::perms::owner_all);
 
-    int argc = 1;
-    char name[] = "shell_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const InProcessScreen app;
     TodayScreen screen(device.path(), clock, nullptr, platform::kNoWindow);
     std::string error;
     ASSERT_TRUE(screen.addItem(folder / "libTPToday.so", &error)) << error;
