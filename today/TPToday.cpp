@@ -62,8 +62,11 @@ extern "C" {
 __attribute__((visibility("default"))) TpTodayWindow* tpTodayInitialize(TpTodayListItem* item,
                                                                         const TpTodayParent* parent) {
     g_window.reset();
-    if (!item || !item->enabled || !parent || !parent->deviceDir || !QGuiApplication::instance())
+    // A host of another interface version lays its records out otherwise: refused.
+    if (!item || item->version != TP_TODAY_INTERFACE_VERSION || !item->enabled || !parent ||
+        parent->version != TP_TODAY_INTERFACE_VERSION || !parent->deviceDir || !QGuiApplication::instance()) {
         return nullptr;
+    }
     using tripora::today::TodayItem;
     TodayItem::Setup setup;
     setup.deviceDir = parent->deviceDir;

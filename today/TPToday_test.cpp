@@ -80,7 +80,15 @@ TEST(TPToday, AHostDrivesTheItemThroughItsWindow) {
         },
         [](void* context, uint64_t window) { static_cast<Host*>(context)->bus->unpublish(window); }};
 
+    // A host of another version is refused.
+    TpTodayListItem other{TP_TODAY_INTERFACE_VERSION + 1, 1, 0, 0};
+    EXPECT_FALSE(init(&other, &parent));
+    TpTodayParent otherParent = parent;
+    otherParent.version = TP_TODAY_INTERFACE_VERSION + 1;
     TpTodayListItem record{TP_TODAY_INTERFACE_VERSION, 1, 0, 0};
+    EXPECT_FALSE(init(&record, &otherParent));
+    EXPECT_EQ(host.windows, 0);
+
     TpTodayWindow* window = init(&record, &parent);
     ASSERT_TRUE(window);
     EXPECT_EQ(host.windows, 1);

@@ -14,7 +14,9 @@ TodayItemHost::~TodayItemHost() {
 
 bool TodayItemHost::load(const std::filesystem::path& library, std::string* error) {
     m_library = library;
-    m_handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped: the window system's thread may still be inside one of the item's
+    // window procedures while the item goes.
+    m_handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_handle) {
         *error = ::dlerror();
         return false;

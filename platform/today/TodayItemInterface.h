@@ -6,6 +6,7 @@
  * It calls them, and sends the item window's messages, from its one interface thread.
  *
  *   tpTodayInitialize  (the item initialisation, in the role of the handheld's ordinal 240)
+ *       Records of another interface version are refused (NULL).
  *       With an enabled item record: creates the item window below parent->window (when
  *       that is not 0, it is also published on the device's window bus, so that the
  *       program and the sync provider can send it messages) and returns it. With a
