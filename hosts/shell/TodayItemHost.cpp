@@ -6,6 +6,8 @@ namespace tripora::shell {
 
 TodayItemHost::~TodayItemHost() {
     if (m_window) {
+        // As the platform's Today screen does before it lets an item go.
+        clearCache();
         TpTodayListItem off{TP_TODAY_INTERFACE_VERSION, 0, 0, 0};
         m_initialize(&off, &m_parent);
     }

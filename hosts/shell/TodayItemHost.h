@@ -17,7 +17,8 @@ namespace tripora::shell {
 class TodayItemHost final {
 public:
     TodayItemHost() = default;
-    // Switches the item off (its initialisation with a disabled record) and unloads it.
+    // Lets the item drop its caches and switches it off (its initialisation with a
+    // disabled record), which takes its window away.
     ~TodayItemHost();
     TodayItemHost(const TodayItemHost&) = delete;
     TodayItemHost& operator=(const TodayItemHost&) = delete;
