@@ -166,13 +166,15 @@ TEST_F(TodayScreenTest, ARunningShellShowsEveryNewForecastWithinOneRefresh) {
            "600|\n";
     EXPECT_EQ(deviceTool({"apply-feed", feed.string()}),
               "records refreshed 1\nlines for unknown cities 0\nlines not applied 0\n");
+    // The report read now is of refresh N at the latest; N + 1 may have begun before the
+    // message came, so the first refresh to begin after it is N + 2 at the latest.
     const int afterApply = refreshOf(read(report));
     std::string shown;
     ASSERT_TRUE(waitFor([&] {
         shown = read(report);
         return shown.find("41..30") != std::string::npos;
     })) << shown;
-    EXPECT_LE(refreshOf(shown), afterApply + 1) << shown;
+    EXPECT_LE(refreshOf(shown), afterApply + 2) << shown;
     for (const char* text :
          {"Fri", "Sat", "Sun", "42..31", "43..32", "picture 156", "picture 152", "picture 150"})
         EXPECT_NE(shown.find(text), std::string::npos) << text << " in\n" << shown;
@@ -184,7 +186,7 @@ TEST_F(TodayScreenTest, ARunningShellShowsEveryNewForecastWithinOneRefresh) {
         shown = read(report);
         return shown.find("77..55") != std::string::npos;
     })) << shown;
-    EXPECT_LE(refreshOf(shown), afterUpdate + 1) << shown;
+    EXPECT_LE(refreshOf(shown), afterUpdate + 2) << shown;
     EXPECT_EQ(shown.find("41..30"), std::string::npos);
 
     shell.kill(SIGTERM);
