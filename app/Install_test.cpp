@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/testing/TestSupport.h"
+#include "shared/ContentLocation.h"
 
 namespace tripora {
 namespace {
@@ -86,6 +87,17 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
             << readFile(shellEntry);
         const auto shellValid = runProcess({"/usr/bin/desktop-file-validate", shellEntry.string()});
         EXPECT_EQ(shellValid.exitCode, 0) << shellValid.out << shellValid.err;
+        // The content service's unit and autostart entry serve on the port the device's
+        // default content base names.
+        const std::string port = "127.0.0.1:" + std::to_string(tripora::kContentServicePort);
+        const std::string unit = readFile(root / "share/systemd/user/tripora-content.service");
+        EXPECT_NE(unit.find("\nExecStart=" + (c.prefix / "bin/tripora-content").string() + " service\n"),
+                  std::string::npos)
+            << unit;
+        EXPECT_NE(unit.find(port), std::string::npos) << unit;
+        const std::string contentEntry = readFile(c.autostart / "tripora-content.desktop");
+        EXPECT_NE(contentEntry.find(port), std::string::npos) << contentEntry;
+        EXPECT_EQ(std::string(tripora::kDefaultContentBase), "http://" + port);
         EXPECT_EQ(readFile(root / "share/tripora/Tripora.htm"),
                   readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/help/Tripora.htm"));
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -124,6 +136,17 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         EXPECT_GT(pngSize(tmp.path() / "today.png").first, 0);
         const auto tool = runProcess({(root / "bin/tripora-device").string(), "--help"});
         EXPECT_NE(tool.out.find("usage: tripora-device"), std::string::npos) << tool.out << tool.err;
+
+        // The installed sync host finds the installed device provider: on a device where the
+        // program never ran, the provider itself answers (Setup fails), not the host.
+        EXPECT_TRUE(fs::is_regular_file(root / "lib/tripora/libTPDevice.so"));
+        const tripora::testing::TempDir device;
+        const fs::path rates = device.path() / "currency.dat";
+        std::ofstream(rates) << "USD,1.25\n";
+        const auto push = runProcess({(root / "bin/tripora-sync").string(), "push", "--device",
+                                      (device.path() / "d").string(), "rates", rates.string()});
+        EXPECT_EQ(push.exitCode, 1) << push.out << push.err;
+        EXPECT_NE(push.out.find("Setup 0x80004005\n"), std::string::npos) << push.out << push.err;
     }
 }
 

@@ -95,7 +95,7 @@ TEST(TPToday, AHostDrivesTheItemThroughItsWindow) {
     // Published where the program and the sync provider look for it.
     EXPECT_EQ(notifyTodayItem(*bus, 0), 1);
     EXPECT_EQ(proc(window, TP_TODAY_QUERYREFRESH, 0, reinterpret_cast<int64_t>(&record)), 1);
-    EXPECT_GT(record.height, 0);  // a first start: the program lies beside the library in the build
+    EXPECT_GT(record.height, 0);  // a first start: the build tree's program is found
     QImage image(240, record.height, QImage::Format_ARGB32_Premultiplied);
     TpTodayPaintTarget target{image.bits(), image.width(), image.height(),
                               static_cast<int32_t>(image.bytesPerLine()), 1};

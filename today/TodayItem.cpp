@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/files/PlatformFiles.h"
+#include "platform/device/SystemFiles.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/time/Civil.h"
 #include "shared/Messages.h"
@@ -142,7 +142,7 @@ bool TodayItem::clockUpdate() {
 }
 
 bool TodayItem::programBeside() const {
-    return platform::findPlatformFile(m_setup.libraryDir, "Tripora.exe").has_value();
+    return platform::resolveSystemProgram("Tripora.exe", m_setup.libraryDir).has_value();
 }
 
 bool TodayItem::refresh(TpTodayListItem& item) {
@@ -224,7 +224,7 @@ void TodayItem::paint(const TpTodayPaintTarget& target) {
 }
 
 bool TodayItem::tap() {
-    const auto program = platform::findPlatformFile(m_setup.libraryDir, "Tripora.exe");
+    const auto program = platform::resolveSystemProgram("Tripora.exe", m_setup.libraryDir);
     return program && m_setup.startProgram && m_setup.startProgram(*program);
 }
 

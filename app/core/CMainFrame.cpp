@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTimer>
 
+#include "app/core/AboutDialog.h"
 #include "app/core/CTriporaView.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
@@ -214,12 +214,8 @@ void CMainFrame::showOptions() {
 }
 
 void CMainFrame::showAbout() {
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("About Tripora"));
-    box.setText(QStringLiteral("<b>Tripora</b><br>%1<br><br>A travel assistant: world clocks, a world map, "
-                               "currencies, measurements, dialing codes, clothing sizes and a packing list.")
-                    .arg(qText(text::kVersionLine)));
-    box.exec();
+    AboutDialog about(this);
+    about.exec();
 }
 
 void CMainFrame::setAlarmHandler(AlarmHandler* handler) {

@@ -91,6 +91,27 @@ TEST(ForecastDialog, AForecastThreeDaysOldShowsTwoDaysAndAsksForAnUpdate) {
     EXPECT_EQ(d->updatedValue()->text(), QStringLiteral("1/11/27"));  // the forecast's own date
 }
 
+TEST(ForecastDialog, TheSourceIsCreditedUnderTheDatesWithNothingCutOrCovered) {
+    // With and without the call to update (fewer than three days left).
+    for (const bool old : {false, true}) {
+        const auto d =
+            dialogAt(old ? SystemTime::civil(2027, 1, 14, 15) : SystemTime::civil(2027, 1, 11, 9), old);
+        d->show();
+        QLabel* credit = d->creditLine();
+        EXPECT_TRUE(credit->isVisible()) << old;
+        EXPECT_EQ(credit->text(), QStringLiteral("Weather data from MET Norway (CC BY 4.0)"));
+        EXPECT_LE(credit->fontMetrics().horizontalAdvance(credit->text()), credit->width()) << old;
+        EXPECT_LE(credit->fontMetrics().height(), credit->height()) << old;
+        EXPECT_TRUE(d->rect().contains(credit->geometry()));
+        // It overlaps none of the lines and buttons around it.
+        for (QWidget* other :
+             std::initializer_list<QWidget*>{d->updatedValue(), d->updatedCaption(), d->synchronizeLine(),
+                                             d->updateButton(), d->okButton()}) {
+            if (other->isVisible()) EXPECT_FALSE(credit->geometry().intersects(other->geometry())) << old;
+        }
+    }
+}
+
 TEST(ForecastDialog, TabsAndIconsChooseTheDay) {
     const auto d = dialogAt(SystemTime::civil(2027, 1, 11, 9));
     QTabBar* tabs = d->tabBar();

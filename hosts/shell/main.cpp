@@ -15,7 +15,8 @@
 #include "hosts/shell/ResidentShell.h"
 #include "hosts/shell/TodayScreen.h"
 #include "platform/device/DeviceDirectory.h"
-#include "platform/files/PlatformFiles.h"
+#include "platform/device/SystemFiles.h"
+#include "platform/launch/LaunchRequests.h"
 #include "platform/windows/NamedLock.h"
 
 namespace {
@@ -26,7 +27,7 @@ void onSignal(int) { g_stop = true; }
 constexpr char kUsage[] =
     "usage: tripora-shell [--device DIR] [--item LIBRARY]... [--zoom 1..4] [--report FILE]\n"
     "       tripora-shell [--device DIR] [--item LIBRARY]... [--zoom 1..4] --screenshot FILE\n"
-    "  --item LIBRARY     host this Today item (default: the installed libTPToday.so)\n"
+    "  --item LIBRARY     host this Today item (default: the suite's libTPToday.so)\n"
     "  --zoom N           draw the 240 x 320 Today screen N times as large (default 2)\n"
     "  --report FILE      after each refresh, write what the Today screen shows to FILE\n"
     "  --screenshot FILE  save a picture of the Today screen (PNG) and end; needs no display\n";
@@ -62,14 +63,9 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// The installed Today item: libTPToday.so in the suite's libraries beside the programs.
+// The suite's Today item, where the system keeps its libraries.
 std::vector<std::filesystem::path> installedItems() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    const auto programs = std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path();
-    const auto libraries = (programs / tripora::platform::librariesFromPrograms()).lexically_normal();
-    if (auto item = tripora::platform::findPlatformFile(libraries, "TPToday.dll")) return {*item};
+    if (auto item = tripora::platform::resolveSystemLibrary("TPToday.dll")) return {*item};
     return {};
 }
 
@@ -120,7 +116,7 @@ int main(int argc, char** argv) {
     }
 
     bool running = false;
-    const auto lock = platform::NamedLock::create(device, "tripora-shell", &running, &reason);
+    const auto lock = platform::NamedLock::create(device, platform::kResidentShellLock, &running, &reason);
     if (!lock) {
         std::cerr << "tripora-shell: " << reason << "\n";
         return 1;
