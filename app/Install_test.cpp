@@ -127,6 +127,15 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         EXPECT_NE(usage.out.find("help page (F1): " + (root / "share/tripora/Tripora.htm").string() + "\n"),
                   std::string::npos)
             << usage.out;
+        // The Today item lies with the suite's libraries, where the installed shell finds it.
+        EXPECT_TRUE(fs::is_regular_file(root / "lib/tripora/libTPToday.so"));
+        const auto shot = runProcess({(root / "bin/tripora-shell").string(), "--device",
+                                      (tmp.path() / "device").string(), "--screenshot",
+                                      (tmp.path() / "today.png").string()},
+                                     {"QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(shot.exitCode, 0) << shot.err;
+        EXPECT_EQ(shot.err.find("no Today item"), std::string::npos) << shot.err;
+        EXPECT_GT(pngSize(tmp.path() / "today.png").first, 0);
         const auto tool = runProcess({(root / "bin/tripora-device").string(), "--help"});
         EXPECT_NE(tool.out.find("usage: tripora-device"), std::string::npos) << tool.out << tool.err;
 

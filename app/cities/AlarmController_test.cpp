@@ -12,11 +12,11 @@
 
 #include "app/cities/AlarmRules.h"
 #include "app/cities/AlarmSound.h"
-#include "app/cities/ClocksSettings.h"
+#include "shared/ClocksSettings.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/launch/LaunchRequests.h"
 #include "platform/testing/TestSupport.h"
 #include "shared/Messages.h"

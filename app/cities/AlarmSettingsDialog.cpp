@@ -15,8 +15,8 @@
 
 #include "app/cities/AlarmRules.h"
 #include "app/cities/CityTime.h"
-#include "app/cities/ClocksSettings.h"
-#include "app/core/SettingsKey.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "platform/launch/LaunchRequests.h"
 #include "platform/registry/Registry.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/cities/CityTime.h"
-#include "app/cities/ClocksSettings.h"
 #include "app/core/CMainFrame.h"
-#include "app/core/SettingsKey.h"
 #include "app/widgets/HandheldStyle.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "platform/launch/LaunchRequests.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/Civil.h"

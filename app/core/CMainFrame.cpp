@@ -17,7 +17,7 @@
 #include "app/widgets/EditCommands.h"
 #include "app/widgets/InputPanel.h"
 #include "app/core/OptionsDialog.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/TabStrip.h"
 #include "app/widgets/QtText.h"
 #include "app/resources/Text.h"

@@ -27,7 +27,7 @@
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/core/OptionsDialog.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/NumberEdit.h"
 #include "app/widgets/TabStrip.h"

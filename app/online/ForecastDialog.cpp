@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "app/online/ConditionPictures.h"
 #include "app/resources/Text.h"
 #include "app/widgets/QtText.h"
+#include "shared/gui/ConditionPictures.h"
 
 namespace tripora {
 
@@ -122,7 +122,10 @@ void ForecastDialog::paintEvent(QPaintEvent* event) {
     if (dpr != m_pictureRatio) {
         m_pictureRatio = dpr;
         for (int i = 0; i < kForecastColumns; ++i) {
-            m_pictures[i] = pictureShown(i) ? conditionPicture(m_state.days[i].bitmap, dpr) : QPixmap();
+            m_pictures[i] =
+                pictureShown(i)
+                    ? QPixmap::fromImage(conditionPicture(m_state.days[i].bitmap, kConditionPictureSize, dpr))
+                    : QPixmap();
         }
     }
     QPainter g(this);
