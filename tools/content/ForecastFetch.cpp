@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -19,6 +20,9 @@
 #include <sstream>
 #include <thread>
 #include <unordered_map>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/time/TimeZoneService.h"
 #include "tools/content/CompactForecast.h"
@@ -326,11 +330,23 @@ std::optional<std::vector<ForecastPoint>> forecastPoints(std::string_view json, 
     return points;
 }
 
+// How much lower than the request thread the thread reading documents runs.
+constexpr int kReaderNiceness = 10;
+
 std::string coordinate(int hundredths) {
     char text[24];
     const int a = std::abs(hundredths);
     std::snprintf(text, sizeof text, "%s%d.%02d", hundredths < 0 ? "-" : "", a / 100, a % 100);
     return text;
+}
+
+// Lowers the calling thread's scheduling priority by a few steps of niceness (Linux
+// schedules each thread on its own); nothing happens where that is refused.
+void lowerThreadPriority() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (nice == -1 && errno != 0) return;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(nice + kReaderNiceness, 19));
 }
 
 }  // namespace
@@ -527,7 +543,7 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
     size_t asked = 0, fromCache = 0, renewed = 0;
 
     // Each city's outcome. New documents are read on a second thread while the next
-    // request is under way, so reading them costs no time of the run.
+    // request is under way, so reading them costs little time of the run.
     struct Slot {
         std::string url;
         std::optional<std::vector<ForecastDay>> days;
@@ -540,30 +556,45 @@ FetchOutcome fetchForecasts(const ForecastFetchOptions& options, std::ostream& l
     std::deque<std::pair<size_t, SourceAnswer>> queue;
     bool noMore = false;
     std::atomic<bool> conversionFailed{false};
+    const auto convert = [&](size_t i, const SourceAnswer& answer) {
+        Slot& slot = slots[i];
+        auto points = forecastPoints(answer.body, &slot.error);
+        if (points) slot.days = daysOf(*points, cities[i], now, biasAt, &slot.error);
+        if (slot.days)
+            slot.fresh = CachedAnswer{answer.lastModified, answer.expires, std::move(*points)};
+        else
+            conversionFailed = true;
+    };
+    // Takes the next document of the queue and reads it; false when the queue is empty.
+    // `lock` holds the mutex on entry and on return.
+    const auto convertNext = [&](std::unique_lock<std::mutex>& lock) {
+        if (queue.empty()) return false;
+        auto [i, answer] = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        convert(i, answer);
+        lock.lock();
+        return true;
+    };
     std::thread reader([&] {
+        // The requests come first: on a machine with few cores, reading yields to the
+        // request thread and to whatever serves it, and runs on the time they leave idle.
+        // What is still queued when the last answer is in, the request thread reads too.
+        lowerThreadPriority();
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return noMore || !queue.empty(); });
-            if (queue.empty()) return;
-            auto [i, answer] = std::move(queue.front());
-            queue.pop_front();
-            lock.unlock();
-            Slot& slot = slots[i];
-            auto points = forecastPoints(answer.body, &slot.error);
-            if (points) slot.days = daysOf(*points, cities[i], now, biasAt, &slot.error);
-            if (slot.days)
-                slot.fresh = CachedAnswer{answer.lastModified, answer.expires, std::move(*points)};
-            else
-                conversionFailed = true;
-            lock.lock();
+            if (!convertNext(lock)) return;
         }
     });
     const auto endReader = [&] {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             noMore = true;
+            wake.notify_all();
+            while (convertNext(lock)) {
+            }
         }
-        wake.notify_all();
         reader.join();
     };
 
