@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tripora::content {
 
 namespace {
@@ -70,6 +74,46 @@ uint64_t stringStops(uint64_t w) {
 
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// The first byte from `p` on that is '"', '\\' or a control character; `end` when there is
+// none.
+const char* nextStringStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // A byte stops the scan when it equals '"' or '\\' or is at most 0x1f (unsigned: the
+    // larger of it and 0x1f is 0x1f). Thirty-two bytes a step, so that nearly every string
+    // of a document ends within the first step and the loop's branch is foreseeable.
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                  lastControl = _mm_set1_epi8(0x1f);
+    const auto stopsIn = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl));
+        return static_cast<uint32_t>(_mm_movemask_epi8(stops));
+    };
+    while (end - p >= 32) {
+        if (const uint32_t mask = stopsIn(p) | stopsIn(p + 16) << 16) return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    if (end - p >= 16) {
+        if (const uint32_t mask = stopsIn(p)) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    // Eight bytes at a time.
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (const uint64_t stops = stringStops(w)) return p + __builtin_ctzll(stops) / 8;
+        p += 8;
+    }
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) return p;
+        ++p;
+    }
+    return end;
+}
+
 // A validating recursive-descent reader that keeps the key path of the value it is in.
 class Reader final {
 public:
@@ -93,7 +137,7 @@ private:
         if (m_why.empty()) m_why = why;
         return false;
     }
-    void skipSpace() {
+    [[gnu::always_inline]] void skipSpace() {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
     }
     bool at(size_t i, Key key) const { return i < m_depth && m_path[i] == key; }
@@ -102,65 +146,77 @@ private:
         return m_depth >= 3 && m_path[0] == kProperties && m_path[1] == kTimeseries && m_path[2] == kElement;
     }
 
-    bool string(std::string_view* out) {
-        if (m_p >= m_end || *m_p != '"') return fail("a string expected");
-        const char* start = ++m_p;
+    [[gnu::always_inline]] bool string(std::string_view* out) {
+        // The scan runs on a local pointer, which the compiler keeps in a register (the
+        // member could alias what the reader writes).
+        const char* p = m_p;
+        if (p >= m_end || *p != '"') return fail("a string expected");
+        const char* start = ++p;
         for (;;) {
-            // Eight bytes at a time up to the first stop.
-            while (m_end - m_p >= 8) {
-                uint64_t w;
-                std::memcpy(&w, m_p, sizeof w);
-                if (const uint64_t stops = stringStops(w)) {
-                    m_p += __builtin_ctzll(stops) / 8;
-                    break;
-                }
-                m_p += 8;
+            p = nextStringStop(p, m_end);
+            if (p >= m_end) {
+                m_p = p;
+                return fail("a string that does not end");
             }
-            if (m_p >= m_end) return fail("a string that does not end");
-            const unsigned char c = static_cast<unsigned char>(*m_p);
+            const unsigned char c = static_cast<unsigned char>(*p);
             if (c == '"') break;
-            if (c < 0x20) return fail("a control character in a string");
-            if (c == '\\') {
-                if (++m_p >= m_end) return fail("a string that does not end");
-                if (*m_p == 'u') {
-                    for (int i = 0; i < 4; ++i) {
-                        if (++m_p >= m_end || !std::isxdigit(static_cast<unsigned char>(*m_p)))
-                            return fail("a bad \\u escape");
-                    }
-                } else if (std::string_view("\"\\/bfnrt").find(*m_p) == std::string_view::npos) {
-                    return fail("a bad escape");
-                }
+            if (c < 0x20) {
+                m_p = p;
+                return fail("a control character in a string");
             }
-            ++m_p;
+            // A backslash.
+            if (++p >= m_end) {
+                m_p = p;
+                return fail("a string that does not end");
+            }
+            if (*p == 'u') {
+                for (int i = 0; i < 4; ++i) {
+                    if (++p >= m_end || !std::isxdigit(static_cast<unsigned char>(*p))) {
+                        m_p = p;
+                        return fail("a bad \\u escape");
+                    }
+                }
+            } else if (std::string_view("\"\\/bfnrt").find(*p) == std::string_view::npos) {
+                m_p = p;
+                return fail("a bad escape");
+            }
+            ++p;
         }
-        *out = std::string_view(start, static_cast<size_t>(m_p - start));
-        ++m_p;
+        *out = std::string_view(start, static_cast<size_t>(p - start));
+        m_p = p + 1;
         return true;
     }
 
     // Checks the number's form; converts it only when `out` is given.
-    bool number(double* out) {
-        const char* start = m_p;
-        if (m_p < m_end && *m_p == '-') ++m_p;
-        if (m_p >= m_end || !isDigit(*m_p)) return fail("a bad number");
-        if (*m_p == '0') {
-            ++m_p;
+    [[gnu::always_inline]] bool number(double* out) {
+        const char* p = m_p;
+        const char* const end = m_end;
+        const char* const start = p;
+        const auto bad = [&] {
+            m_p = p;
+            return fail("a bad number");
+        };
+        if (p < end && *p == '-') ++p;
+        if (p >= end || !isDigit(*p)) return bad();
+        if (*p == '0') {
+            ++p;
         } else {
-            while (m_p < m_end && isDigit(*m_p)) ++m_p;
+            while (p < end && isDigit(*p)) ++p;
         }
-        if (m_p < m_end && *m_p == '.') {
-            ++m_p;
-            if (m_p >= m_end || !isDigit(*m_p)) return fail("a bad number");
-            while (m_p < m_end && isDigit(*m_p)) ++m_p;
+        if (p < end && *p == '.') {
+            ++p;
+            if (p >= end || !isDigit(*p)) return bad();
+            while (p < end && isDigit(*p)) ++p;
         }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            if (m_p < m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
-            if (m_p >= m_end || !isDigit(*m_p)) return fail("a bad number");
-            while (m_p < m_end && isDigit(*m_p)) ++m_p;
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-')) ++p;
+            if (p >= end || !isDigit(*p)) return bad();
+            while (p < end && isDigit(*p)) ++p;
         }
+        m_p = p;
         if (!out) return true;
-        const auto r = std::from_chars(start, m_p, *out);
+        const auto r = std::from_chars(start, p, *out);
         return r.ec == std::errc() || fail("a number out of range");
     }
 

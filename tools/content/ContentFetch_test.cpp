@@ -891,6 +891,44 @@ TEST(CompactForecast, OnlyWholeJsonIsRead) {
     }
 }
 
+TEST(CompactForecast, StringsEndWhereTheirQuoteIsWhateverTheirLengthAndPlace) {
+    // Strings are scanned many bytes at a time: every length around the scan's steps,
+    // with an escape or a control character at every place, near the text's end and
+    // far from it, must read exactly as the byte-by-byte rules of JSON say.
+    for (const size_t tail : {size_t{0}, size_t{40}}) {
+        const std::string after = "\"}]" + std::string(tail, ' ') + "}}";
+        for (size_t length = 0; length <= 70; ++length) {
+            const std::string plain(length, 'a');
+            const auto read = [&](const std::string& text) {
+                std::string why;
+                return readCompactForecast(R"({"properties":{"timeseries":[{"time":")" + text + after, &why);
+            };
+            const auto whole = read(plain);
+            ASSERT_TRUE(whole) << length;
+            ASSERT_EQ(whole->size(), 1u);
+            EXPECT_EQ((*whole)[0].time, plain) << length;
+            for (size_t at = 0; at < length; ++at) {
+                SCOPED_TRACE(std::to_string(length) + " bytes, at " + std::to_string(at));
+                std::string escaped = plain;
+                escaped.replace(at, 1, "\\\"");  // an escaped quote does not end the string
+                const auto withEscape = read(escaped);
+                ASSERT_TRUE(withEscape);
+                EXPECT_EQ((*withEscape)[0].time, escaped);
+                for (const char control : {'\x01', '\x1f', '\n'}) {
+                    std::string bad = plain;
+                    bad[at] = control;
+                    EXPECT_FALSE(read(bad)) << static_cast<int>(control);
+                }
+                std::string high = plain;
+                high.replace(at, 1, "\xc3\xa9");  // bytes above 0x7f are text, not stops
+                const auto withHigh = read(high);
+                ASSERT_TRUE(withHigh);
+                EXPECT_EQ((*withHigh)[0].time, high);
+            }
+        }
+    }
+}
+
 // ---- serve --refresh: the real program ---------------------------------------------------
 
 // A forecast service for any coordinates, from the hour it is asked on, or 500s.
