@@ -207,11 +207,15 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
         << "the program never showed its frame";
     // The program has made and seeded its stores by the time its frame shows.
     ASSERT_TRUE(waitFor([&] { return rates().size() == 162; }));
-    ASSERT_TRUE(waitFor([&] { return refreshOf(read(report)) >= 2; })) << read(report);
-    // The item has no home city yet; New York becomes it, which the item sees when it next
-    // reloads its data, as a push tells it to.
-    makeHomeCity("New York NY");
-    EXPECT_EQ(read(report).find("New York NY"), std::string::npos) << read(report);
+    // Once the screen has refreshed after the stores were seeded, the item holds no
+    // request to reload that came before this point.
+    const int seeded = refreshOf(read(report));
+    ASSERT_TRUE(waitFor([&] { return refreshOf(read(report)) > std::max(seeded, 2); })) << read(report);
+    // The item has no home city yet (it shows only its other two clocks, New York and
+    // Tokyo); London becomes it, which the item sees when it next reloads its data, as a
+    // push tells it to.
+    makeHomeCity("London");
+    EXPECT_EQ(read(report).find("London"), std::string::npos) << read(report);
 
     const auto pushed = push("rates", file("currency.dat", "USD,1.25\r\nJPY,150.5\r\nXXX,3\r\n"));
     EXPECT_EQ(pushed.exitCode, 0) << pushed.out << pushed.err;
@@ -225,7 +229,7 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
     std::string shown;
     ASSERT_TRUE(waitFor([&] {
         shown = read(report);
-        return shown.find("New York NY") != std::string::npos;
+        return shown.find("London") != std::string::npos;
     })) << shown;
     EXPECT_NE(shown.find("ActiveSync to get"), std::string::npos) << shown;
     EXPECT_EQ(forecastColumns(shown), std::vector<std::string>()) << shown;
@@ -233,7 +237,7 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
     // A city the program seeded; day 1 named Thursday, the day before the device's Friday.
     const auto forecast =
         push("forecast", file("norvane.fcs",
-                              "header\nUSNY0996|THU|50|40|3|FRI|51|41|4|SAT|52|42|5|SUN|53|43|6|"
+                              "header\nUKXX0085|THU|50|40|3|FRI|51|41|4|SAT|52|42|5|SUN|53|43|6|"
                               "MON|54|44|7|\n"));
     EXPECT_EQ(forecast.exitCode, 0) << forecast.out << forecast.err;
     // Dated the device's today (with the host's zone, Friday 15 January 2027 in most of the
@@ -245,8 +249,8 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
         hex += digits[b >> 4];
         hex += digits[b & 15];
     }
-    const std::string ny = weatherLine("USNY0996");
-    EXPECT_NE(ny.find("\"602\":\"" + hex + "\""), std::string::npos) << ny << " " << hex;
+    const std::string london = weatherLine("UKXX0085");
+    EXPECT_NE(london.find("\"602\":\"" + hex + "\""), std::string::npos) << london << " " << hex;
 
     // The item shows the forecast within one refresh: the report read now is of refresh N
     // at the latest, N + 1 may have begun before the message came, so N + 2 at the latest.
@@ -395,14 +399,15 @@ TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    // The Today item, reloading at its refreshes after the writes tell it: each drawing it
-    // reports is of one whole forecast the program wrote.
+    // The Today item, reloading at its refreshes after the writes tell it: from its first
+    // drawing of the program's forecast on, each drawing it reports is of one whole
+    // forecast the program wrote.
     const auto drawnWhole = [&](const std::string& shown) {
         const auto columns = forecastColumns(shown);
         for (int i = 0; i <= kRounds; ++i) {
             if (columns == drawn(i)) return true;
         }
-        return columns.empty();
+        return false;
     };
     std::thread item([&] {
         while (writersLeft > 0) {
