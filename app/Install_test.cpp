@@ -115,6 +115,17 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
             << usage.out;
         const auto tool = runProcess({(root / "bin/tripora-device").string(), "--help"});
         EXPECT_NE(tool.out.find("usage: tripora-device"), std::string::npos) << tool.out << tool.err;
+
+        // The installed sync host finds the installed device provider: on a device where the
+        // program never ran, the provider itself answers (Setup fails), not the host.
+        EXPECT_TRUE(fs::is_regular_file(root / "lib/tripora/libTPDevice.so"));
+        const tripora::testing::TempDir device;
+        const fs::path rates = device.path() / "currency.dat";
+        std::ofstream(rates) << "USD,1.25\n";
+        const auto push = runProcess({(root / "bin/tripora-sync").string(), "push", "--device",
+                                      (device.path() / "d").string(), "rates", rates.string()});
+        EXPECT_EQ(push.exitCode, 1) << push.out << push.err;
+        EXPECT_NE(push.out.find("Setup 0x80004005\n"), std::string::npos) << push.out << push.err;
     }
 }
 

@@ -99,12 +99,16 @@ bool WeatherRecord::fromRecord(const Record& record) {
     reset();
     bool ok = true;
     const platform::Property* code = record.find(kPropCityCode);
-    if (const auto* text = code ? std::get_if<std::u16string>(&code->value) : nullptr) m_cityCode = *text;
-    else ok = false;
+    if (const auto* text = code ? std::get_if<std::u16string>(&code->value) : nullptr)
+        m_cityCode = *text;
+    else
+        ok = false;
     const platform::Property* date = record.find(kPropForecastDate);
     const auto* bytes = date ? std::get_if<std::vector<uint8_t>>(&date->value) : nullptr;
-    if (bytes && bytes->size() == 16) std::memcpy(m_date.data(), bytes->data(), 16);
-    else ok = false;
+    if (bytes && bytes->size() == 16)
+        std::memcpy(m_date.data(), bytes->data(), 16);
+    else
+        ok = false;
     ok = unpackArray(record.find(kPropConditions), &m_conditions) && ok;
     ok = unpackArray(record.find(kPropLowTemps), &m_lows) && ok;
     ok = unpackArray(record.find(kPropHighTemps), &m_highs) && ok;
@@ -123,7 +127,8 @@ WeatherStore::WeatherStore(std::shared_ptr<platform::ObjectStore> store, bool cr
 
 std::optional<WeatherRecord> WeatherStore::find(std::u16string_view cityCode) {
     if (!m_db.isOpen()) return std::nullopt;
-    if (m_db.seekValueFirst({kPropCityCode, std::u16string(cityCode)}) == platform::kNoRecord) return std::nullopt;
+    if (m_db.seekValueFirst({kPropCityCode, std::u16string(cityCode)}) == platform::kNoRecord)
+        return std::nullopt;
     Record r;
     if (!m_db.readCurrent(r)) return std::nullopt;
     WeatherRecord w;
@@ -152,10 +157,13 @@ bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord
             // The first day's name fixes the date of day 1; a field that is no day name
             // leaves it today rather than counting as Sunday.
             const int weekday = weekdayOfName(*name);
-            if (weekday == (today.dayOfWeek + 6) % 7) record.setForecastDate(today.addDays(-1));
-            else if (weekday == (today.dayOfWeek + 1) % 7) record.setForecastDate(today.addDays(1));
+            if (weekday == (today.dayOfWeek + 6) % 7)
+                record.setForecastDate(today.addDays(-1));
+            else if (weekday == (today.dayOfWeek + 1) % 7)
+                record.setForecastDate(today.addDays(1));
         }
-        highs[day] = !high->empty() && (*high)[0] == '*' ? kHighNotGiven : static_cast<int16_t>(atoiField(*high));
+        highs[day] =
+            !high->empty() && (*high)[0] == '*' ? kHighNotGiven : static_cast<int16_t>(atoiField(*high));
         lows[day] = static_cast<int16_t>(atoiField(*low));
         conditions[day] = static_cast<uint16_t>(atoiField(*condition));
     }
@@ -165,7 +173,8 @@ bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord
     return true;
 }
 
-FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today) {
+FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today,
+                             FeedDating dating) {
     FeedResult result;
     feed = feed.substr(0, feed.find('\0'));
     auto& db = store.database();
@@ -202,6 +211,7 @@ FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const S
             w.fromRecord(record);
             w.setForecastDate(day);
             if (parseFeedLine(line, day, w)) {
+                if (dating == FeedDating::AlwaysToday) w.setForecastDate(day);
                 w.storeInto(record);
                 if (db.write(record, platform::WriteMode::Replace) == platform::kNoRecord)
                     return failed(db.error());

@@ -99,12 +99,24 @@ struct FeedResult {
 // end; the record is then not to be written.
 bool parseFeedLine(std::string_view line, const SystemTime& today, WeatherRecord& record);
 
+// How a feed dates the records it refreshes.
+enum class FeedDating {
+    // The program's own download: day 1's name moves the date to yesterday or tomorrow
+    // when it names that weekday, else the date is today.
+    FirstDayName,
+    // A feed delivered by synchronisation: every refreshed record is dated today, the
+    // day names are not looked at.
+    AlwaysToday,
+};
+
 // Applies a whole feed to TpWeather in one transaction: the header line is skipped,
-// every city line whose code has a record refreshes it. A feed does nothing to an
-// empty store. The text ends at its first NUL. Each line is read once, so applying
+// every city line whose code has a record refreshes it, dated as `dating` says; a line
+// that fails to parse leaves its record as it was. A feed does nothing to an empty
+// store. The text ends at its first NUL. Each line is read once, so applying
 // takes time in proportion to the feed. When the store fails, nothing changes and the
 // result says why.
-FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today);
+FeedResult applyForecastFeed(WeatherStore& store, std::string_view feed, const SystemTime& today,
+                             FeedDating dating = FeedDating::FirstDayName);
 
 // Whole days from the forecast date to the city's local date-time (truncated toward
 // zero); nullopt when the record holds no valid forecast date. A forecast is usable
