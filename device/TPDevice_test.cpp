@@ -115,6 +115,21 @@ public:
     const std::filesystem::path& path() const { return m_dir.path(); }
     platform::ObjectStore& store() { return *m_store; }
 
+    // Many more currencies, so that the store spans several pages of records.
+    void addCurrencies(int count) {
+        CurrencyStore currencies(m_store, false);
+        for (int i = 0; i < count; ++i) {
+            const std::string symbol = "Q" + std::to_string(1000 + i);
+            currencies.add({std::u16string(symbol.begin(), symbol.end()), std::u16string(200, u'x'), 1.0 + i,
+                            false, u""});
+        }
+    }
+    // Lets go of the store and overwrites a page of its records, as a failing disk would.
+    std::string damageStore() {
+        m_store.reset();
+        return testing::damageAPageOfRecords(m_dir.path() / "objectstore.db", 'x');
+    }
+
     std::optional<CurrencyRecord> currency(std::u16string_view symbol) {
         CurrencyStore currencies(m_store, false);
         const auto id = currencies.findBySymbol(symbol);
@@ -443,6 +458,30 @@ TEST(DeviceProvider, TheOtherOperationsAndExportsAnswerAsTheServiceExpects) {
     EXPECT_EQ(type, platform::kRegString);
     EXPECT_EQ(size, 26u);
     EXPECT_EQ(platform::regString(std::vector<uint8_t>(value, value + size)), u"TPDevice.dll");
+}
+
+// A store that fails between Setup and SetPacket keeps nothing, and the provider says
+// so: the rates are not stamped as refreshed, and the sender learns that the object was
+// not written, so that it offers it again.
+TEST(DeviceProvider, AStoreThatFailsTakesNothingAndTheFailureIsReported) {
+    Library lib;
+    ASSERT_TRUE(lib.loaded()) << dlerror();
+    for (const uint32_t type : {kSyncObjectRates, kSyncObjectForecast}) {
+        SCOPED_TRACE(type);
+        Device device(Stores::Both);
+        device.addCurrencies(400);
+        TpReplObjHandler* handler = nullptr;
+        ASSERT_EQ(lib.initObjType(reinterpret_cast<const uint16_t*>(u"Tripora"), &handler, 0), 1);
+        TpReplSetup setup{sizeof(TpReplSetup), 0, nullptr, nullptr, 0, 0};
+        ASSERT_EQ(handler->ops->Setup(handler, &setup), TP_S_OK);
+        ASSERT_EQ(device.damageStore(), "");
+        const auto bytes = packet(type, type == kSyncObjectRates ? "USD,1.25\n" : feed({kNewYorkFromMonday}));
+        EXPECT_EQ(handler->ops->SetPacket(handler, bytes.data(), static_cast<uint32_t>(bytes.size())),
+                  TP_E_FAIL);
+        EXPECT_EQ(handler->ops->Reset(handler, &setup), TP_S_OK);
+        EXPECT_EQ(handler->ops->Release(handler), 0u);
+        EXPECT_FALSE(device.lastUpdate());
+    }
 }
 
 TEST(DeviceProvider, WithoutATodayItemNothingIsSentAndNothingFails) {

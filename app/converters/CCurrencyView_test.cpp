@@ -356,5 +356,27 @@ TEST_F(CurrencyViewTest, RatesAnotherProcessAppliesShowWhileTheTabShows) {
     EXPECT_EQ(shown(2, 0), converted(10, 0.9213, 200));
 }
 
+TEST_F(CurrencyViewTest, RatesASyncPushDeliversShowWhileTheTabShows) {
+    open();
+    type(0, 0, "10");
+    ASSERT_EQ(shown(2, 0), "1251.28");
+    EXPECT_FALSE(hasLastUpdate());
+    tripora::testing::TempDir files;
+    const auto rates = files.path() / "currency.dat";
+    std::ofstream(rates) << "JPY,180.5\r\nUSD,1.25\r\n";
+    const auto r =
+        tripora::testing::runProcess({tripora::testing::builtProgram("hosts/sync/tripora-sync").string(),
+                                      "push", "--device", device.path().string(), "rates", rates.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The store's change notice brings the synchronised rates into the view.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->rateButton(1)->text() == "144.40"; }, 20000))
+        << view->rateButton(1)->text().toStdString();
+    EXPECT_EQ(shown(2, 0), "");
+    type(0, 0, "10");
+    EXPECT_EQ(shown(2, 0), converted(10, 1.25, 180.5));
+    // The rates dialog's "last update" is the synchronisation's.
+    EXPECT_TRUE(hasLastUpdate());
+}
+
 }  // namespace
 }  // namespace tripora

@@ -317,6 +317,9 @@ TEST_F(ContentProgramTest, TheRunScriptServesContentWhileTheProgramRuns) {
         r.out.substr(at + said.size(), r.out.find(' ', at + said.size()) - at - said.size());
     ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "run/content" / kFeedFile));
+    for (const char* picture : {"desktop-settings.png", "desktop-settings-proxy.png"}) {
+        EXPECT_GT(std::filesystem::file_size(dir.path() / "run/screenshots" / picture), 0u) << picture;
+    }
     std::string log;
     platform::readFileUpTo(dir.path() / "run/content-server.log", 1 << 20, &log);
     EXPECT_EQ(log.rfind("serving ", 0), 0u) << log;
