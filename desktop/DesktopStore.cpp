@@ -104,6 +104,17 @@ std::optional<std::string_view> DesktopStore::textFor(uint32_t objectType) const
     return std::string_view(*text);
 }
 
+int32_t DesktopStore::notYetSent(uint32_t objectType, int32_t otherType) const {
+    switch (objectType) {
+        case kSyncObjectForecast:
+            return m_forecastSent ? 0 : 1;
+        case kSyncObjectRates:
+            return m_ratesSent ? 0 : 1;
+        default:
+            return otherType;
+    }
+}
+
 void DesktopStore::markSent(uint32_t objectType) {
     if (objectType == kSyncObjectForecast) m_forecastSent = true;
     if (objectType == kSyncObjectRates) m_ratesSent = true;
@@ -212,28 +223,12 @@ int32_t DesktopStore::isItemChanged(TpReplStore* self, TpReplObject*, TpReplObje
     if (item == nullptr) return 0;
     if (compareWith != nullptr)
         return compareFileTimes(asItem(item)->createdTime, asItem(compareWith)->createdTime) != 0 ? 1 : 0;
-    const DesktopStore* store = from(self);
-    switch (asItem(item)->objectType) {
-        case kSyncObjectForecast:
-            return store->m_forecastSent ? 0 : 1;
-        case kSyncObjectRates:
-            return store->m_ratesSent ? 0 : 1;
-        default:
-            return 0;
-    }
+    return from(self)->notYetSent(asItem(item)->objectType, 0);
 }
 
 int32_t DesktopStore::isItemReplicated(TpReplStore* self, TpReplObject*, TpReplObject* item) {
     if (item == nullptr) return 1;
-    const DesktopStore* store = from(self);
-    switch (asItem(item)->objectType) {
-        case kSyncObjectForecast:
-            return store->m_forecastSent ? 0 : 1;
-        case kSyncObjectRates:
-            return store->m_ratesSent ? 0 : 1;
-        default:
-            return 1;
-    }
+    return from(self)->notYetSent(asItem(item)->objectType, 1);
 }
 
 void DesktopStore::updateItem(TpReplStore*, TpReplObject*, TpReplObject* destination, TpReplObject* source) {

@@ -67,6 +67,9 @@ public:
 private:
     static const TpReplStoreOps kOps;
 
+    // 1 while the item type's content was not handed out, 0 once it was; `otherType` for
+    // a type the store does not list.
+    int32_t notYetSent(uint32_t objectType, int32_t otherType) const;
     bool deviceKey(platform::RegKey* key);
     void saveLastUpdate();
 

@@ -207,10 +207,13 @@ TEST_F(DesktopStoreTest, StoreInfoGivesTheIdOnlyAfterInitialize) {
         uint32_t recordSize;
         TpStatus result;
         uint32_t idLength;
+        uint32_t idBuffer = 8;  // the room the host gives the id
+        bool idWritten = false;
     };
     const Case cases[] = {
         {"before Initialize: names, no id", false, sizeof(TpStoreInfo), TP_S_OK, 0},
-        {"after Initialize: the 4-byte id 1111", true, sizeof(TpStoreInfo), TP_S_OK, 4},
+        {"after Initialize: the 4-byte id 1111", true, sizeof(TpStoreInfo), TP_S_OK, 4, 8, true},
+        {"an id buffer too small for it is left alone", true, sizeof(TpStoreInfo), TP_S_OK, 4, 3, false},
         {"a record shorter than 480 bytes is refused", true, TP_STORE_INFO_MIN_SIZE - 1, TP_E_INVALIDARG, 0},
     };
     for (const Case& c : cases) {
@@ -220,7 +223,7 @@ TEST_F(DesktopStoreTest, StoreInfoGivesTheIdOnlyAfterInitialize) {
         TpStoreInfo info{};
         info.size = c.recordSize;
         info.storeId = id;
-        info.maxStoreIdLength = sizeof id;
+        info.maxStoreIdLength = c.idBuffer;
         EXPECT_EQ(s->ops->GetStoreInfo(s, &info), c.result);
         EXPECT_EQ(info.storeIdLength, c.idLength);
         if (c.result == TP_S_OK) {
@@ -231,8 +234,8 @@ TEST_F(DesktopStoreTest, StoreInfoGivesTheIdOnlyAfterInitialize) {
                       u"Tripora Provider");
         }
         const std::vector<uint8_t> expected =
-            c.idLength == 4 ? std::vector<uint8_t>{0x57, 0x04, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}  // 1111 = 0x457
-                            : std::vector<uint8_t>(8, 0xEE);
+            c.idWritten ? std::vector<uint8_t>{0x57, 0x04, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}  // 1111 = 0x457
+                        : std::vector<uint8_t>(8, 0xEE);
         EXPECT_EQ(std::vector<uint8_t>(id, id + 8), expected);
         EXPECT_EQ(s->ops->Release(s), 0u);
     }
@@ -421,6 +424,13 @@ TEST_F(DesktopStoreTest, ObjectChecksAndComparisons) {
             s->ops->CompareStoreIDs(s, i.a.data(), uint32_t(i.a.size()), i.b.data(), uint32_t(i.b.size())),
             i.result);
 
+    // A handle restored from fewer than 16 bytes takes those and leaves the rest zero.
+    const uint8_t shortBytes[4] = {3, 0, 0, 0};
+    TpReplObject* restored = s->ops->BytesToObject(s, shortBytes, sizeof shortBytes);
+    EXPECT_EQ(asItem(restored)->objectType, 3u);
+    EXPECT_EQ(asItem(restored)->createdTime.low, 0u);
+    s->ops->FreeObject(s, restored);
+
     uint8_t bytes[16];
     EXPECT_EQ(s->ops->ObjectToBytes(s, later, nullptr), 16u);
     EXPECT_EQ(s->ops->ObjectToBytes(s, later, bytes), 16u);
@@ -462,48 +472,43 @@ TEST_F(DesktopStoreTest, ObjectChecksAndComparisons) {
 }
 
 TEST_F(DesktopStoreTest, TheOptionsDialogSavesOnOkOnly) {
-  int argc = 1;
-  char name[] = "desktop_store_test";
-  char *argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  struct Case {
-    const char *what;
-    bool ok;
-    TpStatus result;
-    std::optional<uint32_t> storedPeriod;
-  };
-  const Case cases[] = {
-      {"Cancel saves nothing", false, TP_RERR_CANCELLED, std::nullopt},
-      {"OK with \"0\" hours stores period 3", true, TP_S_OK, 3},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TpReplStore *s = newStore();
-    bool shown = false;
-    // The dialog runs modally; once it shows, choose "0" and press the case's
-    // button.
-    QTimer::singleShot(0, [&] {
-      auto *page =
-          qobject_cast<CProxyPage *>(QApplication::activeModalWidget());
-      if (page == nullptr)
-        return;
-      shown = true;
-      page->periodList()->setCurrentIndex(3);
-      (c.ok ? page->okButton() : page->cancelButton())->click();
-    });
-    EXPECT_EQ(s->ops->ActivateDialog(s, 0, 0, nullptr, nullptr), c.result);
-    EXPECT_TRUE(shown);
-    RegKey settings = settingsKey(m_notify);
-    uint8_t data[4];
-    uint32_t size = sizeof data, type = 0;
-    const bool stored = settings.queryValue(u"UpdatePeriod", &type, data,
-                                            &size) == RegStatus::Ok;
-    EXPECT_EQ(
-        stored ? std::optional<uint32_t>(platform::regDword({data, data + 4}))
-               : std::nullopt,
-        c.storedPeriod);
-    s->ops->Release(s);
-  }
+    int argc = 1;
+    char name[] = "desktop_store_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    struct Case {
+        const char* what;
+        bool ok;
+        TpStatus result;
+        std::optional<uint32_t> storedPeriod;
+    };
+    const Case cases[] = {
+        {"Cancel saves nothing", false, TP_RERR_CANCELLED, std::nullopt},
+        {"OK with \"0\" hours stores period 3", true, TP_S_OK, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TpReplStore* s = newStore();
+        bool shown = false;
+        // The dialog runs modally; once it shows, choose "0" and press the case's
+        // button.
+        QTimer::singleShot(0, [&] {
+            auto* page = qobject_cast<CProxyPage*>(QApplication::activeModalWidget());
+            if (page == nullptr) return;
+            shown = true;
+            page->periodList()->setCurrentIndex(3);
+            (c.ok ? page->okButton() : page->cancelButton())->click();
+        });
+        EXPECT_EQ(s->ops->ActivateDialog(s, 0, 0, nullptr, nullptr), c.result);
+        EXPECT_TRUE(shown);
+        RegKey settings = settingsKey(m_notify);
+        uint8_t data[4];
+        uint32_t size = sizeof data, type = 0;
+        const bool stored = settings.queryValue(u"UpdatePeriod", &type, data, &size) == RegStatus::Ok;
+        EXPECT_EQ(stored ? std::optional<uint32_t>(platform::regDword({data, data + 4})) : std::nullopt,
+                  c.storedPeriod);
+        s->ops->Release(s);
+    }
 }
 
 TEST_F(DesktopStoreTest, TheFactoryAndTheUnloadCount) {

@@ -12,7 +12,11 @@
 #include "platform/sync/ReplStore.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/text/Utf.h"
+#include "platform/windows/WindowBus.h"
+#include "platform/windows/test/WindowBusWorker.h"
+#include "platform/windows/test/WindowBusWorkerProcess.h"
 #include "shared/CurrencyStore.h"
+#include "shared/Messages.h"
 #include "shared/SystemTime.h"
 #include "shared/WeatherStore.h"
 
@@ -89,6 +93,19 @@ void setDesktopLastUpdate(const std::filesystem::path& desktop, const SystemTime
     const auto bytes = time.toBytes();
     k.setBinary(u"LastUpdate", std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
+
+// The Today item's window below the shell's two "Worker" windows, in a process of its
+// own; it counts the reload requests it gets.
+struct TodayItemWindow {
+    explicit TodayItemWindow(const std::filesystem::path& device)
+        : process(device, {"0:Worker", "1:Worker", "2:NorvaneTPToday"}),
+          bus(platform::WindowBus::forDevice(device)) {}
+    int64_t reloads() {
+        return bus->send(process.window(3), platform::testworker::kCountOf, kMsgTodayRefresh, 0).value_or(-1);
+    }
+    platform::testworker::WindowBusWorkerProcess process;
+    std::shared_ptr<platform::WindowBus> bus;
+};
 
 // A content folder and `tripora-content serve` on it, on a free port.
 class ContentServer {
@@ -167,6 +184,8 @@ TEST_F(DesktopSync, AConnectionBringsTheContentToTheDeviceOnceAPeriod) {
     ASSERT_FALSE(m_content.base().empty());
     makeDevice(m_device.path(), true);
     ASSERT_EQ(sync("register").exitCode, 0);
+    TodayItemWindow today(m_device.path());
+    ASSERT_TRUE(today.process.ready());
 
     const ProcessResult first = sync("run");
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
@@ -187,12 +206,15 @@ TEST_F(DesktopSync, AConnectionBringsTheContentToTheDeviceOnceAPeriod) {
     const auto saved = desktopLastUpdate(m_desktop.path());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), 16u);
+    // The Today item was told to reload once for each object written.
+    EXPECT_EQ(today.reloads(), 2);
 
     // Within the 24 hours the next connection lists nothing.
     const ProcessResult second = sync("run");
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(contains(second.out, "IsFolderChanged unchanged\nitems 0\n")) << second.out;
     EXPECT_EQ(desktopLastUpdate(m_desktop.path()), saved);
+    EXPECT_EQ(today.reloads(), 2);
 }
 
 TEST_F(DesktopSync, ADeviceThatFailsTheWriteGetsTheContentAgainNextTime) {
