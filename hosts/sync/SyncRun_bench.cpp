@@ -6,7 +6,8 @@
 // so a busy moment of the machine falls on both alike.
 //
 // The store pauses 200 ms after listing its first item, as the sync manager expects of
-// it; the counters give the run with and without that pause beside the floor.
+// it; the counters give the run with and without that pause beside the floor, and the
+// same connection made inside this process by a provider loaded once.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <zlib.h>
@@ -16,6 +17,10 @@
 #include <sstream>
 
 #include "device/SyncApply.h"
+#include "hosts/sync/DesktopProvider.h"
+#include "hosts/sync/HostNotify.h"
+#include "hosts/sync/SyncConnection.h"
+#include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/LocalHttpServer.h"
@@ -113,17 +118,42 @@ void BM_WholeRunBesideCurlAndApplies(benchmark::State& state) {
         settings.setDword(u"UpdatePeriod", 3);
     }
 
+    // With range 1, the same connection inside this process: the provider loaded once, as
+    // a resident sync manager keeps it, so the program's start and the libraries' loading
+    // drop out.
+    const bool inProcess = state.range(0) == 1;
+    platform::setDesktopDirectory(desktop.path());
+    platform::setDeviceDirectory(device.path());
+    setenv("TRIPORA_CONTENT_BASE", server.base().c_str(), 1);
+    sync::shareDirectoriesWithProviders();
+    std::string error;
+    auto desktopHive = platform::RegistryHive::desktop(&error);
+    const auto registration = sync::DesktopProvider::registered(*desktopHive, &error);
+    auto provider = registration ? sync::DesktopProvider::load(registration->library, &error) : nullptr;
+    const std::u16string deviceId = sync::deviceIdentity(&error);
+    if (inProcess && (!provider || deviceId.empty())) {
+        state.SkipWithError(("the provider cannot be loaded here: " + error).c_str());
+        return;
+    }
+
     double runMs = 0, floorMs = 0;
     int failures = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
-        failures += sync("run").exitCode != 0;
+        if (inProcess) {
+            std::ostringstream out, err;
+            failures +=
+                sync::runConnection(*provider, registration->classId, deviceId, out, err).objectsDelivered !=
+                2;
+        } else {
+            failures += sync("run").exitCode != 0;
+        }
         const auto b = Clock::now();
         {
             const std::string r = curlGet(server.base() + "/content/tripora/currencies/currency.dat?");
             const std::string f = gunzip(curlGet(server.base() + "/content/tripora/weather/norvane.fcs.gz?"));
-            auto store = platform::ObjectStore::open(device.path() / "objectstore.db", nullptr);
-            auto hive = platform::RegistryHive::open(device.path() / "registry.db", nullptr);
+            auto store = platform::ObjectStore::device();
+            auto hive = platform::RegistryHive::device();
             const SystemTime now = SystemTime::fromSeconds(std::time(nullptr));
             device::applySyncForecast(*store, f, now);
             device::applySyncRates(*store, *hive, r, now);
@@ -141,6 +171,12 @@ void BM_WholeRunBesideCurlAndApplies(benchmark::State& state) {
     state.counters["ratio_without_pause"] = (runMs / n - kMandatedPauseMs) / (floorMs / n);
     state.counters["failed_runs"] = failures;
 }
-BENCHMARK(BM_WholeRunBesideCurlAndApplies)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+// 0: `tripora-sync run` as a program; 1: the connection inside this process.
+BENCHMARK(BM_WholeRunBesideCurlAndApplies)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseRealTime();
 
 }  // namespace
