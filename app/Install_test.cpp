@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/testing/TestSupport.h"
+#include "shared/ContentLocation.h"
 
 namespace tripora {
 namespace {
@@ -76,6 +77,8 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-device"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-content"));
         EXPECT_TRUE(isExecutableFile(root / "bin/tripora-shell"));
+        // The sound module, where the program looks for it from its own folder.
+        EXPECT_TRUE(fs::is_regular_file(root / "bin/../lib/tripora/libtripora-sound.so"));
         for (const char* sound : {"Alarm1.wav", "Alarm2.wav", "Alarm3.wav", "Alarm4.wav"}) {
             EXPECT_EQ(readFile(root / "share/tripora/sounds" / sound),
                       readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/sounds" / sound));
@@ -86,6 +89,17 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
             << readFile(shellEntry);
         const auto shellValid = runProcess({"/usr/bin/desktop-file-validate", shellEntry.string()});
         EXPECT_EQ(shellValid.exitCode, 0) << shellValid.out << shellValid.err;
+        // The content service's unit and autostart entry serve on the port the device's
+        // default content base names.
+        const std::string port = "127.0.0.1:" + std::to_string(tripora::kContentServicePort);
+        const std::string unit = readFile(root / "share/systemd/user/tripora-content.service");
+        EXPECT_NE(unit.find("\nExecStart=" + (c.prefix / "bin/tripora-content").string() + " service\n"),
+                  std::string::npos)
+            << unit;
+        EXPECT_NE(unit.find(port), std::string::npos) << unit;
+        const std::string contentEntry = readFile(c.autostart / "tripora-content.desktop");
+        EXPECT_NE(contentEntry.find(port), std::string::npos) << contentEntry;
+        EXPECT_EQ(std::string(tripora::kDefaultContentBase), "http://" + port);
         EXPECT_EQ(readFile(root / "share/tripora/Tripora.htm"),
                   readFile(fs::path(TRIPORA_SOURCE_DIR) / "app/resources/help/Tripora.htm"));
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -113,6 +127,15 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
         EXPECT_NE(usage.out.find("help page (F1): " + (root / "share/tripora/Tripora.htm").string() + "\n"),
                   std::string::npos)
             << usage.out;
+        // The Today item lies with the suite's libraries, where the installed shell finds it.
+        EXPECT_TRUE(fs::is_regular_file(root / "lib/tripora/libTPToday.so"));
+        const auto shot = runProcess({(root / "bin/tripora-shell").string(), "--device",
+                                      (tmp.path() / "device").string(), "--screenshot",
+                                      (tmp.path() / "today.png").string()},
+                                     {"QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(shot.exitCode, 0) << shot.err;
+        EXPECT_EQ(shot.err.find("no Today item"), std::string::npos) << shot.err;
+        EXPECT_GT(pngSize(tmp.path() / "today.png").first, 0);
         const auto tool = runProcess({(root / "bin/tripora-device").string(), "--help"});
         EXPECT_NE(tool.out.find("usage: tripora-device"), std::string::npos) << tool.out << tool.err;
 

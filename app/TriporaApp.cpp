@@ -34,19 +34,20 @@
 #include "app/cities/AlarmSettingsDialog.h"
 #include "app/cities/AlarmSound.h"
 #include "app/cities/CClocksView.h"
-#include "app/cities/ClocksSettings.h"
+#include "shared/ClocksSettings.h"
 #include "app/converters/CClothesView.h"
 #include "app/converters/CConversionView.h"
 #include "app/converters/CCurrencyView.h"
 #include "app/converters/CPhonesView.h"
 #include "app/cities/CClocksView.h"
 #include "app/cities/ClockFace.h"
+#include "app/core/AboutDialog.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/map/CMapView.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/packing/CPackingListView.h"
 #include "app/packing/PackingItemDialog.h"
 #include "app/packing/PackingRowModel.h"
@@ -395,10 +396,21 @@ int runTripora(int argc, char** argv) {
     alarm.setDesktopNotification(&desktopNotification);
     frame.setAlarmHandler(&alarm);
     if (options.commandLine == "AppRunAtTime") frame.fireAlarm(0, 0);
-    // The program carries out its own timed start while it runs (whether or not the
-    // resident shell does: whoever takes a due request first carries it out), and a
-    // start that fell due while nothing ran fires once, now.
-    auto carryOutLaunches = [&frame, &deviceClock, ownPath] {
+    // While the device's resident shell runs, it carries out the timed starts (and hands
+    // this program's alarm over to it); while none runs, the program carries out its own,
+    // and a start that fell due while nothing ran fires once, now. The shell is seen by
+    // its lock, which goes with it even when it is killed, so the program takes over at
+    // its next look. Each change of who carries them out is said on the output.
+    bool shellCarriesOut = false;
+    auto carryOutLaunches = [&frame, &deviceClock, &shellCarriesOut, ownPath, deviceDir] {
+        const bool shellRuns = platform::NamedLock::isHeld(deviceDir, platform::kResidentShellLock);
+        if (shellRuns != shellCarriesOut) {
+            shellCarriesOut = shellRuns;
+            std::cout << (shellRuns ? "tripora: the resident shell carries out timed starts"
+                                    : "tripora: carrying out timed starts itself")
+                      << std::endl;
+        }
+        if (shellRuns) return;
         const auto requests = platform::LaunchRequests::forDevice();
         const auto own = requests.find(text::fromUtf8(ownPath));
         if (own && own->localInstant <= deviceClock.localSeconds() && requests.take(*own))
@@ -576,6 +588,16 @@ int runTripora(int argc, char** argv) {
                 currency->clearButton()->click();
             }
             frame.selectTab(kTabCount - 1);  // the tab the tour above ended on
+            // About Tripora, with the credit of the sources.
+            QTimer::singleShot(0, qApp, [dir] {
+                if (auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+                    const QString file = QDir(dir).filePath(QStringLiteral("about.png"));
+                    about->grab().save(file);
+                    std::cout << file.toStdString() << std::endl;
+                    about->accept();
+                }
+            });
+            frame.onCommand(kCmdAbout);
             // And the help window (F1) at its contents.
             frame.onCommand(kCmdHelp);
             QCoreApplication::processEvents();

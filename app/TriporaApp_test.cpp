@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include <QGuiApplication>
 #include <QImage>
 
+#include "app/cities/AlarmSound.h"
 #include "app/map/MapPictures.h"
 #include "app/resources/Resources.h"
 #include "platform/launch/LaunchRequests.h"
@@ -312,6 +314,60 @@ TEST_F(StartUpTest, ASecondStartWhileTheFirstAsksForTheHomeCityLeavesNoHalfBuilt
     EXPECT_EQ(alarms, 0);
     first.kill(SIGTERM);
     first.wait();
+}
+
+// Libraries that only fetching, sounding an alarm and reading picture files need: they
+// are loaded on the first fetch, the first sound and the first picture read, never on
+// the way to the first frame.
+const char* const kLoadedOnFirstUse[] = {"libcurl.so",  "libQt6Multimedia.so", "libQt6Network.so",
+                                         "libpulse.so", "imageformats/",       "libjpeg.so"};
+
+TEST_F(StartUpTest, TheFirstFrameLoadsNeitherTheNetworkNorTheAudioLibrariesNorPictureFormats) {
+    auto environment = env();
+    // The dynamic loader names every library it loads, the program's own and dlopen()'s.
+    environment.push_back("LD_DEBUG=files");
+    const auto r = runProcess(start({"--exit-after-first-paint"}), environment);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_NE(r.out.find("first-paint-ns "), std::string::npos) << r.out;
+    ASSERT_NE(r.err.find("file=libQt6Widgets.so"), std::string::npos) << "the loader's report is missing";
+    std::istringstream report(r.err);
+    for (std::string line; std::getline(report, line);) {
+        const auto file = line.find("file=");
+        if (file == std::string::npos) continue;
+        for (const char* library : kLoadedOnFirstUse) {
+            EXPECT_EQ(line.find(library, file), std::string::npos) << line;
+        }
+    }
+}
+
+// Whether a library whose file name contains `name` is mapped into this process.
+bool mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(SoundModuleTest, TheAudioLibrariesAreLoadedWithTheFirstSound) {
+    // This test sits beside the program: it finds the sound module where the program does.
+    int argc = 1;
+    char name[] = "app_test";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    qputenv("TRIPORA_SOUNDS", TRIPORA_SOURCE_DIR "/app/resources/sounds");
+    EXPECT_FALSE(mapped("libtripora-sound.so"));
+    EXPECT_FALSE(mapped("libQt6Multimedia.so"));
+    AlarmSound sound;
+    sound.playLooped(2);
+    EXPECT_TRUE(sound.looping());
+    EXPECT_TRUE(sound.current().endsWith(QStringLiteral("/Alarm3.wav"))) << sound.current().toStdString();
+    EXPECT_TRUE(mapped("libtripora-sound.so"));
+    EXPECT_TRUE(mapped("libQt6Multimedia.so"));
+    sound.stop();
+    EXPECT_FALSE(sound.looping());
+    qunsetenv("TRIPORA_SOUNDS");
 }
 
 TEST_F(StartUpTest, AStartWithAppRunAtTimeFiresTheAlarmAtOnce) {

@@ -1,6 +1,9 @@
 // Start-up of the whole program against an empty Qt Widgets window of the same size, the
 // floor: time from process start to the first painted frame on a seeded device, and the
 // peak memory until then, each side by side with the floor's in one run and as ratios.
+// Beside them the same window drawing one line of text: what any first screen with words
+// on it pays at least (the font configuration, a font, the shaper and the rasteriser),
+// and the program's ratios to that.
 // Also the peak memory after visiting all seven tabs.
 #include <benchmark/benchmark.h>
 
@@ -62,21 +65,25 @@ void BM_StartToFirstPaintAgainstEmptyWindow(benchmark::State& state) {
     const std::vector<std::string> program = {builtProgram("app/tripora").string(), "--device",
                                               device.dir.path().string(), "--exit-after-first-paint"};
     const std::vector<std::string> floor = {builtProgram("app/qt_floor").string()};
-    double programMs = 0, floorMs = 0;
-    long long programKb = 0, floorKb = 0;
+    const std::vector<std::string> textFloor = {builtProgram("app/qt_floor").string(), "--text"};
+    double programMs = 0, floorMs = 0, textMs = 0;
+    long long programKb = 0, floorKb = 0, textKb = 0;
     for (auto _ : state) {
-        // Alternating, so that a busy moment of the machine falls on both alike.
+        // Taking turns, so that a busy moment of the machine falls on all alike.
         const Start f = startToFirstPaint(floor);
+        const Start t = startToFirstPaint(textFloor);
         const Start p = startToFirstPaint(program);
-        if (!f.error.empty() || !p.error.empty()) {
-            state.SkipWithError((f.error + p.error).c_str());
+        if (!f.error.empty() || !t.error.empty() || !p.error.empty()) {
+            state.SkipWithError((f.error + t.error + p.error).c_str());
             return;
         }
         state.SetIterationTime(p.ms / 1000.0);
         programMs += p.ms;
         floorMs += f.ms;
+        textMs += t.ms;
         programKb = std::max(programKb, p.peakKb);
         floorKb = std::max(floorKb, f.peakKb);
+        textKb = std::max(textKb, t.peakKb);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["tripora_ms"] = programMs / n;
@@ -85,6 +92,11 @@ void BM_StartToFirstPaintAgainstEmptyWindow(benchmark::State& state) {
     state.counters["tripora_peak_kb"] = static_cast<double>(programKb);
     state.counters["floor_peak_kb"] = static_cast<double>(floorKb);
     state.counters["memory_ratio"] = floorKb > 0 ? static_cast<double>(programKb) / static_cast<double>(floorKb) : 0;
+    state.counters["text_floor_ms"] = textMs / n;
+    state.counters["text_floor_peak_kb"] = static_cast<double>(textKb);
+    state.counters["time_ratio_to_text"] = textMs > 0 ? programMs / textMs : 0;
+    state.counters["memory_ratio_to_text"] =
+        textKb > 0 ? static_cast<double>(programKb) / static_cast<double>(textKb) : 0;
 }
 BENCHMARK(BM_StartToFirstPaintAgainstEmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 #include "desktop/GzipTestData.h"
 #include "platform/testing/LocalHttpServer.h"
@@ -30,15 +29,6 @@ const std::string kFeed =
     "1002,11,12,13,14,15,40,41,42,43,44,50,51,52,53,54\r\n";
 constexpr char kRatesFile[] = "/content/tripora/currencies/currency.dat";
 constexpr char kFeedFile[] = "/content/tripora/weather/norvane.fcs.gz";
-
-long peakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
 
 // Short limits, so that a server that stalls ends the fetch within a few seconds.
 platform::FetchLimits shortLimits() {
@@ -537,7 +527,7 @@ TEST_F(HostileServerTest, EveryAttackEndsWithNothingReturned) {
         {"/bigchunked", true, true}, {"/401", true, true},   {"/badgzip", false, true},
         {"/notgzip", false, true},   {"/bomb", false, true},
     };
-    const long before = peakKb();
+    const long before = tripora::testing::peakResidentKb();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
         Downloader d = downloaderOn(server.base() + c.base);
@@ -549,7 +539,8 @@ TEST_F(HostileServerTest, EveryAttackEndsWithNothingReturned) {
         }
     }
     EXPECT_EQ(asked401.load(), 6) << "three sends for each of the two files";
-    EXPECT_LT(peakKb() - before, 32 * 1024) << "peak memory grew by more than 32 MB";
+    EXPECT_LT(tripora::testing::peakResidentKb() - before, 32 * 1024)
+        << "peak memory grew by more than 32 MB";
     // The same server's largest file that fits still arrives whole.
     Downloader d = downloaderOn(server.base() + "/fits");
     const auto rates = d.fetchRates();

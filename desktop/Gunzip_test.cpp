@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "desktop/GzipTestData.h"
+#include "platform/testing/TestSupport.h"
 
 namespace tripora::desktop {
 namespace {
@@ -14,15 +13,6 @@ using testdata::gzipped;
 
 std::optional<std::string> unzip(const std::string& bytes, size_t cap = kMaxForecastTextBytes) {
     return gunzip(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cap);
-}
-
-long peakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
 }
 
 const std::string kFeed =
@@ -89,9 +79,10 @@ TEST(Gunzip, OutputBeyondTheCapGivesNothingWithMemoryBounded) {
     // A bomb: under 64 KB of gzip that would unpack to 60 MB.
     const std::string bomb = gzipped(std::string(60u << 20, '\0'));
     ASSERT_LT(bomb.size(), 65000u);
-    const long before = peakKb();
+    const long before = tripora::testing::peakResidentKb();
     EXPECT_EQ(unzip(bomb), std::nullopt);
-    EXPECT_LT(peakKb() - before, 32 * 1024) << "peak memory grew by more than 32 MB";
+    EXPECT_LT(tripora::testing::peakResidentKb() - before, 32 * 1024)
+        << "peak memory grew by more than 32 MB";
 }
 
 }  // namespace

@@ -206,6 +206,15 @@ void CProxyPage::accept() {
     QDialog::accept();
 }
 
+bool CProxyPage::runFor(const platform::RegKey& deviceKey, QWidget* parent,
+                        const std::function<void(CProxyPage&)>& shown) {
+    CProxyPage page(parent);
+    page.setDeviceKey(deviceKey);
+    if (shown) shown(page);
+    if (page.exec() != QDialog::Accepted) return false;
+    return page.save();
+}
+
 bool CProxyPage::save() {
     if (!m_deviceKey.isOpen()) return false;
     return saveDialogSettings(m_deviceKey, m_fields);

@@ -17,6 +17,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "desktop/ProviderSettings.h"
 #include "platform/registry/Registry.h"
 
@@ -40,6 +42,12 @@ class CProxyPage final : public QDialog {
     Q_OBJECT
 public:
     explicit CProxyPage(QWidget* parent = nullptr);
+
+    // The options command's whole use: runs the dialog modally for `deviceKey` and saves
+    // when it ends with OK. True when it ended with OK and everything was written.
+    // `shown` (when given) sees the dialog once it is set up, before it runs.
+    static bool runFor(const platform::RegKey& deviceKey, QWidget* parent = nullptr,
+                       const std::function<void(CProxyPage&)>& shown = {});
 
     // The partnership's registry key (not owned; an unopened key for none).
     void setDeviceKey(const platform::RegKey& key) { m_deviceKey = key; }

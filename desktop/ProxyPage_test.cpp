@@ -46,14 +46,12 @@ protected:
         QApplication::processEvents();
         return page;
     }
-    // Runs the dialog modally, lets `act` work on it, and saves when it ends with OK.
-    int runModal(const std::function<void(CProxyPage&)>& act) {
-        CProxyPage page;
-        page.setDeviceKey(device);
-        QTimer::singleShot(0, [&] { act(page); });
-        const int result = page.exec();
-        if (result == QDialog::Accepted) page.save();
-        return result;
+    // Runs the dialog as the options command does, lets `act` work on it once it shows,
+    // and tells whether it ended with OK and saved.
+    bool runModal(const std::function<void(CProxyPage&)>& act) {
+        return CProxyPage::runFor(device, nullptr, [&](CProxyPage& page) {
+            QTimer::singleShot(0, &page, [&page, &act] { act(page); });
+        });
     }
 
     tripora::testing::TempDir dir;
@@ -131,7 +129,7 @@ TEST_F(ProxyPageTest, OkSavesEveryValueAndChoosingZeroStoresPeriodThree) {
                   EXPECT_EQ(page.periodList()->currentText(), "0");
                   QTest::mouseClick(page.okButton(), Qt::LeftButton);
               }),
-              QDialog::Accepted);
+              true);
     ProviderSettings loaded;
     loaded.lastUpdate = SystemTime::civil(2026, 1, 1);
     ASSERT_TRUE(loadDialogSettings(device, &loaded));
@@ -178,12 +176,12 @@ TEST_F(ProxyPageTest, CancelAfterChangesLeavesTheRegistryUnchanged) {
                   change(page);
                   QTest::mouseClick(page.cancelButton(), Qt::LeftButton);
               }),
-              QDialog::Rejected);
+              false);
     EXPECT_EQ(runModal([&](CProxyPage& page) {
                   change(page);
                   QTest::keyClick(&page, Qt::Key_Escape);
               }),
-              QDialog::Rejected);
+              false);
     const auto after = stored();
     ASSERT_EQ(after.size(), values.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -211,12 +209,12 @@ TEST_F(ProxyPageTest, ThePortTakesAtMostFiveDigits) {
 }
 
 TEST_F(ProxyPageTest, ALongerPortFromTheRegistryIsRefusedAtOkAndTheDialogStaysOpen) {
-    ProviderSettings saved = CProxyPage::initialFields();
-    saved.proxyPort = "123456";
-    ASSERT_TRUE(saveDialogSettings(device, saved));
+    ProviderSettings longPort = CProxyPage::initialFields();
+    longPort.proxyPort = "123456";
+    ASSERT_TRUE(saveDialogSettings(device, longPort));
     QString said;
     bool stillOpen = false;
-    const int result = runModal([&](CProxyPage& page) {
+    const bool saved = runModal([&](CProxyPage& page) {
         EXPECT_EQ(page.portEdit()->text(), "123456");
         QTimer::singleShot(0, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -235,7 +233,7 @@ TEST_F(ProxyPageTest, ALongerPortFromTheRegistryIsRefusedAtOkAndTheDialogStaysOp
     });
     EXPECT_EQ(said, "Please enter no more than 5 characters.");
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(saved);
     ProviderSettings loaded;
     ASSERT_TRUE(loadDialogSettings(device, &loaded));
     EXPECT_EQ(loaded.proxyPort, "8081");

@@ -145,10 +145,19 @@ std::optional<ContentLocation> ContentLocation::forDevice(std::string* error) {
         return std::nullopt;
     }
     std::string mirror = kDefaultMirrorHost, web = kDefaultWebHost;
+    bool hostsSet = false;
     if (auto hive = platform::RegistryHive::device()) {
-        if (auto v = readDeviceString(*hive, kMirrorHostValue)) mirror = *v;
-        if (auto v = readDeviceString(*hive, kWebHostValue)) web = *v;
+        if (auto v = readDeviceString(*hive, kMirrorHostValue)) {
+            mirror = *v;
+            hostsSet = true;
+        }
+        if (auto v = readDeviceString(*hive, kWebHostValue)) {
+            web = *v;
+            hostsSet = true;
+        }
     }
+    // With nothing set, the user's own content service serves everything.
+    if (!env && !hostsSet) base = kDefaultContentBase;
     return make(base, mirror, web, error);
 }
 

@@ -10,7 +10,11 @@
 //  2. the device's setting: string values "Mirror_Host" (a host pattern holding "%d"
 //     once, for the mirror number) and "Web_Host" under
 //     "Software\Norvane\Tripora\Content"; each one missing takes its built-in default;
-//  3. the built-in hosts kDefaultMirrorHost and kDefaultWebHost.
+//  3. neither set: the content service that `make install` installs for the user
+//     (`tripora-content service`, serving real forecasts and rates), on the loopback at
+//     its fixed port: kDefaultContentBase stands as the base. When only one of the two
+//     device values is set, the other takes its built-in host, kDefaultMirrorHost or
+//     kDefaultWebHost.
 // A source that is set but unusable is an error, never silently passed over.
 #pragma once
 
@@ -26,6 +30,10 @@ inline constexpr char16_t kMirrorHostValue[] = u"Mirror_Host";
 inline constexpr char16_t kWebHostValue[] = u"Web_Host";
 inline constexpr char kDefaultMirrorHost[] = "content%d.norvane.com";
 inline constexpr char kDefaultWebHost[] = "www.norvane.com";
+// The fixed loopback port of the installed content service; its user unit, autostart
+// entry and `tripora-content service` take it from here.
+inline constexpr int kContentServicePort = 8380;
+inline constexpr char kDefaultContentBase[] = "http://127.0.0.1:8380";
 
 class ContentLocation final {
 public:

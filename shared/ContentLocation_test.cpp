@@ -78,14 +78,34 @@ TEST(ContentLocation, UnusableSettingsAreErrorsThatSayWhy) {
     }
 }
 
-TEST(ContentLocation, TheDeviceTakesTheEnvironmentThenItsSettingThenTheBuiltInHosts) {
+TEST(ContentLocation, TheDeviceTakesTheEnvironmentThenItsSettingThenTheUsersContentService) {
     tripora::testing::ScopedDevice device;
     unsetenv(kContentBaseVariable);
     std::string error;
+    // Nothing set: everything comes from the installed content service on the loopback.
+    EXPECT_EQ(std::string(kDefaultContentBase), "http://127.0.0.1:" + std::to_string(kContentServicePort));
     auto location = ContentLocation::forDevice(&error);
     ASSERT_TRUE(location) << error;
-    EXPECT_EQ(location->mirrorUrl(0, "/f"), "http://content0.norvane.com/f");
-    EXPECT_EQ(location->webUrl("/w"), "http://www.norvane.com/w");
+    EXPECT_EQ(location->base(), kDefaultContentBase);
+    for (int mirror : {0, 9}) EXPECT_EQ(location->mirrorUrl(mirror, "/f"), "http://127.0.0.1:8380/f");
+    EXPECT_EQ(location->webUrl("/w"), "http://127.0.0.1:8380/w");
+
+    // Either host value set: the hosts are used, the one not set taking its built-in host.
+    {
+        auto hive = platform::RegistryHive::device();
+        platform::RegKey key;
+        ASSERT_EQ(hive->createKey(platform::RegRoot::LocalMachine, kContentKey, &key),
+                  platform::RegStatus::Ok);
+        key.setString(kWebHostValue, u"web.example:81");
+        location = ContentLocation::forDevice(&error);
+        ASSERT_TRUE(location) << error;
+        EXPECT_EQ(location->base(), "");
+        EXPECT_EQ(location->mirrorUrl(2, "/f"), "http://content2.norvane.com/f");
+        EXPECT_EQ(location->webUrl("/w"), "http://web.example:81/w");
+        ASSERT_EQ(key.deleteValue(kWebHostValue), platform::RegStatus::Ok);
+        location = ContentLocation::forDevice(&error);
+        EXPECT_EQ(location->base(), kDefaultContentBase) << "back to the service";
+    }
 
     auto hive = platform::RegistryHive::device();
     platform::RegKey key;

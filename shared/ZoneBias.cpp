@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/time/Civil.h"
 
@@ -50,7 +51,8 @@ SystemTime transitionIn(const platform::TransitionRule& rule, uint16_t year) {
     return t;
 }
 
-bool zoneBiasAt(const platform::ZoneRule* zone, const SystemTime& nowUtc, uint16_t currentYear, int32_t* bias) {
+bool zoneBiasAt(const platform::ZoneRule* zone, const SystemTime& nowUtc, uint16_t currentYear,
+                int32_t* bias) {
     if (!zone) return false;
     const auto now = nowUtc.toSeconds();
     if (!now) return false;
@@ -100,6 +102,16 @@ std::optional<int32_t> zoneBiasAtInstant(const platform::TimeZoneService& zones,
     }
     if (ruleYear) *ruleYear = year;
     return bias;
+}
+
+int32_t deviceBias(const platform::DeviceClock::Reading& now) {
+    const auto minutes = static_cast<int32_t>(std::llabs(now.utc - now.local) / 60);
+    return now.local > now.utc ? -minutes : minutes;
+}
+
+SystemTime cityLocalTime(const platform::DeviceClock::Reading& now, int32_t homeBias, int32_t cityBias) {
+    return SystemTime::fromSeconds(now.utc - int64_t{deviceBias(now)} * 60 +
+                                   (int64_t{homeBias} - cityBias) * 60);
 }
 
 }  // namespace tripora

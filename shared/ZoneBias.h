@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/time/DeviceClock.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/SystemTime.h"
 
@@ -21,7 +22,8 @@ SystemTime transitionIn(const platform::TransitionRule& rule, uint16_t year);
 // each compared as the UTC instant its wall-clock time names, read as the rule means
 // it: D's in standard time (base + standard bias), S's in daylight time (base +
 // daylight bias). A zero date-time counts as earlier than any instant.
-bool zoneBiasAt(const platform::ZoneRule* zone, const SystemTime& nowUtc, uint16_t currentYear, int32_t* bias);
+bool zoneBiasAt(const platform::ZoneRule* zone, const SystemTime& nowUtc, uint16_t currentYear,
+                int32_t* bias);
 
 // The total bias of zone `index` at the UTC instant `utc`, as every clock, list and
 // tool computes it: ZoneBiasAt with the zone's rule for the year of the zone's own
@@ -30,5 +32,13 @@ bool zoneBiasAt(const platform::ZoneRule* zone, const SystemTime& nowUtc, uint16
 // zone cannot be read.
 std::optional<int32_t> zoneBiasAtInstant(const platform::TimeZoneService& zones, uint16_t index, int64_t utc,
                                          uint16_t* ruleYear = nullptr);
+
+// (device UTC - device local) in whole minutes, truncated toward zero.
+int32_t deviceBias(const platform::DeviceClock::Reading& now);
+
+// The local date-time of a city with total bias cityBias when the home city's is
+// homeBias: device UTC - deviceBias + homeBias - cityBias, to the second. The device's
+// local clock is taken to show the home city's time.
+SystemTime cityLocalTime(const platform::DeviceClock::Reading& now, int32_t homeBias, int32_t cityBias);
 
 }  // namespace tripora

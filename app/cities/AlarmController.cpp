@@ -2,10 +2,10 @@
 
 #include "app/cities/AlarmRules.h"
 #include "app/cities/AlarmSound.h"
-#include "app/cities/ClocksSettings.h"
+#include "shared/ClocksSettings.h"
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CommandIds.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/resources/Text.h"
 #include "platform/launch/LaunchRequests.h"
 

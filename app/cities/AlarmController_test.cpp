@@ -12,11 +12,11 @@
 
 #include "app/cities/AlarmRules.h"
 #include "app/cities/AlarmSound.h"
-#include "app/cities/ClocksSettings.h"
+#include "shared/ClocksSettings.h"
 #include "app/core/CMainFrame.h"
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/launch/LaunchRequests.h"
 #include "platform/testing/TestSupport.h"
 #include "shared/Messages.h"
@@ -248,6 +248,27 @@ TEST_F(AlarmControllerTest, WithANotificationServiceTheAlarmAlsoShowsOnTheDeskto
     EXPECT_EQ(desktop.next(), "close 2");
     EXPECT_EQ(alarmState(), 0);
     alarm.setDesktopNotification(nullptr);
+}
+
+TEST_F(AlarmControllerTest, TheSessionBusIsReachedWhenTheAlarmFirstShowsNotWhenTheProgramStarts) {
+    DesktopBus desktop;
+    ASSERT_TRUE(desktop.ready()) << desktop.address;
+    // Made while the session has no bus yet, as the program makes it at start-up: it
+    // reaches the bus that is there when the alarm shows.
+    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    platform::DesktopNotification notification;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(desktop.address));
+    alarm.setDesktopNotification(&notification);
+    frame->fireAlarm(0, 0);
+    EXPECT_EQ(desktop.next(),
+              "notify 1 Tripora Alarm|Check out &lt;b&gt;&amp; go&lt;/b&gt;|202,Dissmiss,203,Snooze|2");
+    // Its answers come back over the same bus.
+    desktop.invoke(1, QStringLiteral("202"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bubblesShowing() == 0; }, 10000));
+    EXPECT_EQ(alarmState(), 0);
+    alarm.setDesktopNotification(nullptr);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", before);
 }
 
 TEST_F(AlarmControllerTest, WithoutASessionBusTheBubbleAloneShows) {

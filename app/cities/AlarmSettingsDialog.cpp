@@ -4,16 +4,19 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 #include "app/cities/AlarmRules.h"
 #include "app/cities/CityTime.h"
-#include "app/cities/ClocksSettings.h"
-#include "app/core/SettingsKey.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "platform/launch/LaunchRequests.h"
 #include "platform/registry/Registry.h"
 
@@ -73,24 +76,46 @@ AlarmSettingsDialog::AlarmSettingsDialog(const platform::DeviceClock& clock, QSt
     if (repeat >= 0) m_repeat->setText(QString::number(std::min<int32_t>(repeat, kMaxRepeatTimes)));
     if (snooze >= 0) m_snooze->setText(QString::number(std::min<int32_t>(snooze, kMaxSnoozeMinutes)));
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->addWidget(m_on, 0, 0);
-    grid->addWidget(m_time, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Message:"), this), 1, 0);
-    grid->addWidget(m_message, 1, 1, 1, 2);
-    grid->addWidget(m_sound, 2, 0);
-    grid->addWidget(m_sounds, 2, 1);
-    grid->addWidget(m_test, 2, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Snooze For:"), this), 3, 0);
-    grid->addWidget(m_snooze, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Minutes"), this), 3, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Repeat:"), this), 4, 0);
-    grid->addWidget(m_repeat, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Times"), this), 4, 2);
+    // The dialog fits the handheld's 240-pixel-wide screen with every text whole: the
+    // sound list and "Test" take a row of their own below "Play Sound", and the number
+    // fields are as wide as their largest value.
+    const int numberWidth = m_snooze->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12;
+    for (QLineEdit* edit : {m_snooze, m_repeat}) edit->setMaximumWidth(numberWidth);
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(4, 4, 4, 4);
+    rows->setSpacing(4);
+    auto* alarmRow = new QHBoxLayout;
+    alarmRow->addWidget(m_on);
+    alarmRow->addWidget(m_time);
+    alarmRow->addStretch(1);
+    rows->addLayout(alarmRow);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addWidget(new QLabel(QStringLiteral("Message:"), this));
+    messageRow->addWidget(m_message, 1);
+    rows->addLayout(messageRow);
+    rows->addWidget(m_sound);
+    auto* soundRow = new QHBoxLayout;
+    // Below the box's text, under its check mark's width.
+    soundRow->addSpacing(style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                         style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing));
+    soundRow->addWidget(m_sounds);
+    soundRow->addWidget(m_test);
+    soundRow->addStretch(1);
+    rows->addLayout(soundRow);
+    auto* numbers = new QGridLayout;
+    numbers->setHorizontalSpacing(4);
+    numbers->addWidget(new QLabel(QStringLiteral("Snooze For:"), this), 0, 0);
+    numbers->addWidget(m_snooze, 0, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("Minutes"), this), 0, 2);
+    numbers->addWidget(new QLabel(QStringLiteral("Repeat:"), this), 1, 0);
+    numbers->addWidget(m_repeat, 1, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("Times"), this), 1, 2);
+    numbers->setColumnStretch(3, 1);
+    rows->addLayout(numbers);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    grid->addWidget(buttons, 5, 0, 1, 3);
-    grid->setRowStretch(6, 1);
+    rows->addWidget(buttons);
+    rows->addStretch(1);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     connect(m_sounds, &QComboBox::currentIndexChanged, this,

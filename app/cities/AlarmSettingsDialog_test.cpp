@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "app/cities/CityTime.h"
-#include "app/cities/ClocksSettings.h"
-#include "app/core/SettingsKey.h"
+#include "app/core/CMainFrame.h"
+#include "app/widgets/HandheldStyle.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "platform/launch/LaunchRequests.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/Civil.h"
@@ -75,6 +78,48 @@ TEST_F(AlarmSettingsDialogTest, AFirstOpeningShowsTheAlarmAndSoundOnWakeUpAndThe
     EXPECT_FALSE(alarmNumber(u"Alarm_State"));
     EXPECT_FALSE(alarmNumber(u"Alarm_Time"));
     EXPECT_FALSE(request());
+}
+
+TEST_F(AlarmSettingsDialogTest, TheDialogFitsTheHandheldScreenWithEveryTextWhole) {
+    // In the program's look, at zoom 1, on the 240-pixel-wide screen.
+    HandheldStyle style;
+    auto d = open();
+    d->setStyle(&style);
+    for (QWidget* child : d->findChildren<QWidget*>()) child->setStyle(&style);
+    ASSERT_LE(d->sizeHint().width(), kScreenWidth);
+    ASSERT_LE(d->sizeHint().height(), kScreenHeight);
+    d->resize(kScreenWidth, d->sizeHint().height());
+    d->show();
+    QCoreApplication::processEvents();
+
+    // Every label, box, button and list gets at least the room its whole text asks for,
+    // inside the dialog.
+    int checked = 0;
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->parentWidget() != d.get()) continue;
+        const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                          qobject_cast<QComboBox*>(w) || qobject_cast<QTimeEdit*>(w);
+        const QString name = w->metaObject()->className();
+        EXPECT_TRUE(d->rect().contains(w->geometry())) << name.toStdString();
+        if (!text) continue;
+        ++checked;
+        EXPECT_LE(w->sizeHint().width(), w->width()) << name.toStdString();
+        EXPECT_LE(w->sizeHint().height(), w->height()) << name.toStdString();
+    }
+    EXPECT_GE(checked, 10);  // 4 labels, 2 boxes, time, list, Test (and OK inside its box)
+    // The list is as wide as its longest entry needs, so no entry is cut.
+    for (int i = 0; i < d->soundList()->count(); ++i) {
+        d->soundList()->setCurrentIndex(i);
+        EXPECT_LE(d->soundList()->fontMetrics().horizontalAdvance(d->soundList()->itemText(i)),
+                  d->soundList()->width() - 20)
+            << i;
+    }
+    // The number fields show their largest values whole.
+    for (QLineEdit* edit : {d->snoozeEdit(), d->repeatEdit()}) {
+        edit->setText(QStringLiteral("1000"));
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width() - 8);
+    }
+    d->reject();
 }
 
 TEST_F(AlarmSettingsDialogTest, FieldsAreStoredAsTheyChangeAndNumbersAreClampedOrRefused) {

@@ -1,20 +1,17 @@
 #include "app/cities/AlarmSound.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
 
 #include "app/cities/AlarmRules.h"
+#include "app/cities/SoundModule.h"
 
 namespace tripora {
 
 AlarmSound::AlarmSound() = default;
-AlarmSound::~AlarmSound() = default;
+AlarmSound::~AlarmSound() { stop(); }
 
 QString AlarmSound::fileOf(int index) {
     if (index < 0 || index >= kAlarmSounds) return {};
@@ -31,46 +28,37 @@ QString AlarmSound::fileOf(int index) {
     return {};
 }
 
-bool AlarmSound::load(int index) {
+bool AlarmSound::start(int index, bool loopForever) {
     stop();
     const QString file = fileOf(index);
     m_current = file;
     if (file.isEmpty()) return false;
-    // Without an audio device the sound is silent: an effect made anyway would never
-    // end.
-    if (QMediaDevices::defaultAudioOutput().isNull()) return true;
-    m_effect = std::make_unique<QSoundEffect>();
-    m_effect->setSource(QUrl::fromLocalFile(file));
+    if (const SoundModule* module = SoundModule::get())
+        m_sound = module->play(file.toUtf8().constData(), loopForever);
     return true;
 }
 
 void AlarmSound::playOnce(int index) {
-    if (!load(index) || !m_effect) return;
-    m_effect->setLoopCount(1);
-    m_effect->play();
+    if (!start(index, false) || !m_sound) return;
     // Synchronous, as on the handheld, but never longer than a sound of ours lasts:
-    // without an audio device the effect never starts and the wait ends at once.
+    // without an audio device the sound never starts and the wait ends at once.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 10000 && m_effect->status() != QSoundEffect::Error &&
-           (m_effect->status() == QSoundEffect::Loading || m_effect->isPlaying())) {
+    while (waited.elapsed() < 10000 && SoundModule::get()->busy(m_sound)) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
     }
 }
 
 void AlarmSound::playLooped(int index) {
-    if (!load(index)) return;
+    if (!start(index, true)) return;
     m_looping = true;
-    if (!m_effect) return;
-    m_effect->setLoopCount(QSoundEffect::Infinite);
-    m_effect->play();
 }
 
 void AlarmSound::stop() {
     m_looping = false;
-    if (m_effect) {
-        m_effect->stop();
-        m_effect.reset();
+    if (m_sound) {
+        SoundModule::get()->stop(m_sound);
+        m_sound = nullptr;
     }
 }
 

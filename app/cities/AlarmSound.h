@@ -1,5 +1,6 @@
 // The alarm's sounds: "Alarm1.wav" .. "Alarm4.wav" played once (Test) or looped while
-// the alarm rings, through Qt Multimedia.
+// the alarm rings, through the sound module (SoundModule.h), which is loaded when the
+// first sound plays.
 //
 // The files are looked up where the program keeps its sounds: the folder named by
 // TRIPORA_SOUNDS when set, "sounds" beside the program (as built) and
@@ -9,9 +10,6 @@
 #pragma once
 
 #include <QString>
-#include <memory>
-
-class QSoundEffect;
 
 namespace tripora {
 
@@ -19,6 +17,8 @@ class AlarmSound final {
 public:
     AlarmSound();
     ~AlarmSound();
+    AlarmSound(const AlarmSound&) = delete;
+    AlarmSound& operator=(const AlarmSound&) = delete;
 
     // The file of sound entry `index`, or an empty string when it is not found.
     static QString fileOf(int index);
@@ -35,9 +35,10 @@ public:
     QString current() const { return m_current; }
 
 private:
-    bool load(int index);
+    // Stops what plays and starts the entry; false when its file is not found.
+    bool start(int index, bool loopForever);
 
-    std::unique_ptr<QSoundEffect> m_effect;
+    void* m_sound = nullptr;  // the module's sound that plays; null when silent
     bool m_looping = false;
     QString m_current;
 };

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/cities/CityRecord.h"
+#include "shared/CityRecord.h"
 #include "app/core/CTriporaDoc.h"
 
 class QComboBox;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/cities/CityRecord.h"
+#include "shared/CityRecord.h"
 #include "platform/objectstore/ObjectStore.h"
 
 namespace tripora {

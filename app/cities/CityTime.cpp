@@ -1,24 +1,12 @@
 #include "app/cities/CityTime.h"
 
-#include <cstdlib>
-
-#include "app/core/SettingsKey.h"
 #include "platform/time/Civil.h"
-#include "shared/ZoneBias.h"
+#include "shared/SettingsKey.h"
 
 namespace tripora {
 
-int32_t deviceBias(const platform::DeviceClock::Reading& now) {
-    const auto minutes = static_cast<int32_t>(std::llabs(now.utc - now.local) / 60);
-    return now.local > now.utc ? -minutes : minutes;
-}
-
 SystemTime cityLocalTime(const platform::DeviceClock& clock, int32_t homeBias, int32_t cityBias) {
     return cityLocalTime(clock.now(), homeBias, cityBias);
-}
-
-SystemTime cityLocalTime(const platform::DeviceClock::Reading& now, int32_t homeBias, int32_t cityBias) {
-    return SystemTime::fromSeconds(now.utc - int64_t{deviceBias(now)} * 60 + (int64_t{homeBias} - cityBias) * 60);
 }
 
 SystemTime homeLocalTimeForAlarm(const platform::DeviceClock& clock) {
@@ -27,8 +15,8 @@ SystemTime homeLocalTimeForAlarm(const platform::DeviceClock& clock) {
     return SystemTime::fromSeconds(clock.utcSeconds() - int64_t{homeBias} * 60);
 }
 
-std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now, const platform::TimeZoneService& zones,
-                                   uint16_t zoneIndex) {
+std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now,
+                                   const platform::TimeZoneService& zones, uint16_t zoneIndex) {
     return zoneBiasAtInstant(zones, zoneIndex, now.utc);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/time/DeviceClock.h"
 #include "platform/time/TimeZoneService.h"
 #include "shared/SystemTime.h"
+#include "shared/ZoneBias.h"
 
 namespace tripora {
 
@@ -19,12 +20,7 @@ namespace tripora {
 // the key path).
 inline constexpr char16_t kHomeBiasKey[] = u"Software\\Norvane\\Tripora\\City\\BiasCity1";
 
-// (device UTC - device local) in whole minutes, truncated toward zero.
-int32_t deviceBias(const platform::DeviceClock::Reading& now);
-
-// The local date-time of a city with total bias cityBias when the home city's is
-// homeBias: device UTC - deviceBias + homeBias - cityBias, to the second.
-SystemTime cityLocalTime(const platform::DeviceClock::Reading& now, int32_t homeBias, int32_t cityBias);
+// The local date-time of a city from a fresh reading of the device clock.
 SystemTime cityLocalTime(const platform::DeviceClock& clock, int32_t homeBias, int32_t cityBias);
 
 // The home time the alarm goes by: device UTC - the stored home offset (0 when missing),
@@ -74,8 +70,8 @@ private:
 // The total bias of a zone at the device's UTC instant, as the clocks compute it
 // (ZoneBiasAt with the zone's rule for the year of its own local date); nullopt when
 // the zone cannot be read.
-std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now, const platform::TimeZoneService& zones,
-                                   uint16_t zoneIndex);
+std::optional<int32_t> zoneBiasNow(const platform::DeviceClock::Reading& now,
+                                   const platform::TimeZoneService& zones, uint16_t zoneIndex);
 
 // Moves the device to a new home city: its local time becomes the new home city's
 // local time and its zone the city's zone, and slot 0 of `biases` takes the city.

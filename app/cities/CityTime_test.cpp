@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/testing/SystemTzOffsets.h"
 #include "platform/testing/TestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/cities/CityStore.h"
-#include "app/cities/ClocksSettings.h"
-#include "app/core/SettingsKey.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "shared/NotifyTodayItem.h"
 
 namespace tripora {

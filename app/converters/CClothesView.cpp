@@ -6,7 +6,7 @@
 
 #include "app/converters/SizeChartWidget.h"
 #include "app/converters/WearerButton.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 
 namespace tripora {
 

@@ -11,7 +11,7 @@
 
 #include "app/converters/SizeChartWidget.h"
 #include "app/converters/WearerButton.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/testing/TestSupport.h"
 

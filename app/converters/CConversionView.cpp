@@ -12,7 +12,7 @@
 #include <QStyleOptionFrame>
 
 #include "app/converters/ResultText.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/NumberEdit.h"
 #include "platform/text/CNumbers.h"

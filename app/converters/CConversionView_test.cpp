@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/converters/ResultText.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/NumberEdit.h"
 #include "platform/objectstore/ObjectStore.h"

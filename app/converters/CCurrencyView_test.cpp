@@ -22,7 +22,7 @@
 
 #include "app/converters/CurrencyChoices.h"
 #include "app/converters/RatesUpdateDialog.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/online/OnlineUpdate.h"
 #include "app/online/ServiceMessageDialog.h"
 #include "app/widgets/NumberEdit.h"

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 
 #include "app/converters/DialingTable.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/ReportList.h"
 

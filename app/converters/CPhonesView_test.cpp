@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/ReportHeader.h"
 #include "app/widgets/ReportList.h"

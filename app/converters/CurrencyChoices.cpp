@@ -1,6 +1,6 @@
 #include "app/converters/CurrencyChoices.h"
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "shared/CurrencyStore.h"
 
 namespace tripora {

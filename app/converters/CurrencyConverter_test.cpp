@@ -8,7 +8,7 @@
 
 #include "app/converters/CurrencyChoices.h"
 #include "app/converters/CurrencySeed.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/testing/TestSupport.h"
 #include "shared/CurrencyStore.h"
 

@@ -1,6 +1,6 @@
 #include "app/converters/CurrencySeed.h"
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/core/TextTableReader.h"
 #include "app/resources/Resources.h"
 #include "shared/CurrencyStore.h"

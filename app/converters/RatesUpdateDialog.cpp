@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/converters/CurrencyChoices.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 
 namespace tripora {
 

@@ -8,16 +8,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTimer>
 
+#include "app/core/AboutDialog.h"
 #include "app/core/CTriporaView.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/widgets/EditCommands.h"
 #include "app/widgets/InputPanel.h"
 #include "app/core/OptionsDialog.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/TabStrip.h"
 #include "app/widgets/QtText.h"
 #include "app/resources/Text.h"
@@ -64,6 +64,18 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::buildMenus() {
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, [this] { onCommand(kCmdHelp); });
+    addAction(help);
+    auto* newEntry = new QAction(this);
+    newEntry->setShortcut(QKeySequence::New);
+    connect(newEntry, &QAction::triggered, this, [this] { onCommand(kCmdNew); });
+    addAction(newEntry);
+}
+
+const QList<QMenu*>& CMainFrame::menusOf(int tab) {
+    if (!m_menus[tab].isEmpty()) return m_menus[tab];
     const Entry edit[] = {{"Undo", kCmdEditUndo}, {"Cut", kCmdEditCut},       {"Copy", kCmdEditCopy},
                           {"Paste", kCmdEditPaste}, {"Delete", kCmdEditDelete}, {"Select All", kCmdEditSelectAll}};
     const std::vector<Entry> tools[kTabCount] = {
@@ -85,46 +97,38 @@ void CMainFrame::buildMenus() {
         connect(action, &QAction::triggered, this, [this, command] { onCommand(command); });
         return action;
     };
-    for (int tab = 0; tab < kTabCount; ++tab) {
-        auto* tabs = new QMenu(QStringLiteral("Tabs"), this);
-        for (int t = 0; t < kTabCount; ++t) {
-            QAction* a = addEntry(tabs, kTabLabels[t], kTabCommands[t]);
-            a->setCheckable(true);
-            m_tabActions[tab][t] = a;
-        }
-        m_menus[tab].append(tabs);
-        if (hasEdit[tab]) {
-            auto* menu = new QMenu(QStringLiteral("Edit"), this);
-            for (const auto& e : edit) addEntry(menu, e.label, e.command);
-            m_menus[tab].append(menu);
-        }
-        auto* toolsMenu = new QMenu(QStringLiteral("Tools"), this);
-        addEntry(toolsMenu, "Options...", kCmdOptions);
-        if (!tools[tab].empty()) toolsMenu->addSeparator();
-        for (const auto& e : tools[tab]) {
-            QAction* a = addEntry(toolsMenu, e.label, e.command);
-            if (tab == 6 && e.command != kCmdUncheckAll) a->setCheckable(true);
-        }
-        toolsMenu->addSeparator();
-        addEntry(toolsMenu, "About Tripora...", kCmdAbout);
-        m_menus[tab].append(toolsMenu);
+    auto* tabs = new QMenu(QStringLiteral("Tabs"), this);
+    for (int t = 0; t < kTabCount; ++t) {
+        QAction* a = addEntry(tabs, kTabLabels[t], kTabCommands[t]);
+        a->setCheckable(true);
+        a->setChecked(t == tab);
+        m_tabActions[tab][t] = a;
     }
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence::HelpContents);
-    connect(help, &QAction::triggered, this, [this] { onCommand(kCmdHelp); });
-    addAction(help);
-    auto* newEntry = new QAction(this);
-    newEntry->setShortcut(QKeySequence::New);
-    connect(newEntry, &QAction::triggered, this, [this] { onCommand(kCmdNew); });
-    addAction(newEntry);
+    m_menus[tab].append(tabs);
+    if (hasEdit[tab]) {
+        auto* menu = new QMenu(QStringLiteral("Edit"), this);
+        for (const auto& e : edit) addEntry(menu, e.label, e.command);
+        m_menus[tab].append(menu);
+    }
+    auto* toolsMenu = new QMenu(QStringLiteral("Tools"), this);
+    addEntry(toolsMenu, "Options...", kCmdOptions);
+    if (!tools[tab].empty()) toolsMenu->addSeparator();
+    for (const auto& e : tools[tab]) {
+        QAction* a = addEntry(toolsMenu, e.label, e.command);
+        if (tab == 6 && e.command != kCmdUncheckAll) a->setCheckable(true);
+    }
+    toolsMenu->addSeparator();
+    addEntry(toolsMenu, "About Tripora...", kCmdAbout);
+    m_menus[tab].append(toolsMenu);
+    return m_menus[tab];
 }
 
-QMenu* CMainFrame::tabMenu(int tab) const { return m_menus[tab].isEmpty() ? nullptr : m_menus[tab].front(); }
+QMenu* CMainFrame::tabMenu(int tab) { return menusOf(tab).front(); }
 
 void CMainFrame::showMenuOf(int tab) {
     QMenuBar* bar = menuBar();
     bar->clear();
-    for (QMenu* menu : m_menus[tab]) bar->addMenu(menu);
+    for (QMenu* menu : menusOf(tab)) bar->addMenu(menu);
     for (int t = 0; t < kTabCount; ++t) m_tabActions[tab][t]->setChecked(t == tab);
     m_menuId = kTabMenus[tab];
 }
@@ -214,12 +218,8 @@ void CMainFrame::showOptions() {
 }
 
 void CMainFrame::showAbout() {
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("About Tripora"));
-    box.setText(QStringLiteral("<b>Tripora</b><br>%1<br><br>A travel assistant: world clocks, a world map, "
-                               "currencies, measurements, dialing codes, clothing sizes and a packing list.")
-                    .arg(qText(text::kVersionLine)));
-    box.exec();
+    AboutDialog about(this);
+    about.exec();
 }
 
 void CMainFrame::setAlarmHandler(AlarmHandler* handler) {

@@ -48,7 +48,9 @@ public:
     // The menu bar resource that shows (143 ... 150), 0 before the first tab.
     int menuId() const { return m_menuId; }
     TabStrip* tabStrip() const { return m_tabStrip; }
-    QMenu* tabMenu(int tab) const;
+    // The "Tabs" menu of a tab's menu bar (a tab's menus are made when first shown or
+    // asked for).
+    QMenu* tabMenu(int tab);
 
     // A menu or tab command; false when nobody handles it.
     bool onCommand(int commandId);
@@ -83,7 +85,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The frame's shortcuts (Help, New); the menus are made per tab by menusOf.
     void buildMenus();
+    // The popups of a tab's menu bar, made the first time they are needed.
+    const QList<QMenu*>& menusOf(int tab);
     void showMenuOf(int tab);
     void layoutScreen();
     void setBandsVisible(bool visible);
@@ -98,7 +103,7 @@ private:
     int m_menuId = 0;
     QWidget* m_screen = nullptr;
     TabStrip* m_tabStrip = nullptr;
-    // The popups of every menu bar, by menu id; built once.
+    // The popups of each tab's menu bar, by tab; empty until first needed.
     std::array<QList<QMenu*>, kTabCount> m_menus;
     std::array<std::array<QAction*, kTabCount>, kTabCount> m_tabActions{};
     int m_alarmFires = 0;

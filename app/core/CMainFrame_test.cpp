@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,15 +17,17 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <set>
 
+#include "app/core/AboutDialog.h"
 #include "app/core/CPlaceholderView.h"
 #include "app/core/CommandIds.h"
 #include "app/core/HelpWindow.h"
 #include "app/core/OptionsDialog.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/InputPanel.h"
 #include "app/widgets/NumberEdit.h"
 #include "app/widgets/TabStrip.h"
@@ -114,6 +117,10 @@ TEST_F(CMainFrameTest, ARestartOpensTheLastTabAlone) {
         std::array<int, kTabCount> expected{};
         expected[c.tab] = 1;
         EXPECT_EQ(created, expected) << c.stored;
+        // Only the shown tab's menus are made: Tabs, Tools and, on the converters, Edit.
+        const int menus = c.tab >= 2 && c.tab <= 4 ? 3 : 2;
+        EXPECT_EQ(frame->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), menus) << c.stored;
+        EXPECT_EQ(frame->menuBar()->actions().size(), menus) << c.stored;
     }
 }
 
@@ -166,6 +173,39 @@ TEST_F(CMainFrameTest, TheToolsMenuOfEveryTab) {
         for (QAction* a : tools->actions()) texts.push_back(a->text());
         EXPECT_EQ(texts, expected[tab]) << tab;
     }
+}
+
+TEST_F(CMainFrameTest, AboutNamesTheProgramAndCreditsTheSourcesOfForecastsAndRatesOnTheScreen) {
+    open();
+    QString description, credit;
+    QSize size;
+    QRect creditPlace, descriptionPlace;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(about);
+        QCoreApplication::processEvents();
+        // As shown: the parentheses' spaces do not break.
+        description = QTextDocumentFragment::fromHtml(about->descriptionLabel()->text()).toPlainText();
+        credit = QTextDocumentFragment::fromHtml(about->creditLabel()->text()).toPlainText();
+        description.replace(QChar::Nbsp, u' ');
+        credit.replace(QChar::Nbsp, u' ');
+        size = about->size();
+        // Each text gets the height its wrapped lines need at its width: nothing cut.
+        for (QLabel* label : {about->descriptionLabel(), about->creditLabel()}) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            EXPECT_TRUE(about->rect().contains(label->geometry())) << label->text().toStdString();
+        }
+        about->accept();
+    });
+    EXPECT_TRUE(frame->onCommand(kCmdAbout));
+    EXPECT_TRUE(description.contains(QLatin1String("Tripora 2003 Standard Edition (v 4.0.2)")))
+        << description.toStdString();
+    for (const char* wanted : {"Weather data from MET Norway (CC BY 4.0)",
+                               "Euro reference rates from the European Central Bank"}) {
+        EXPECT_TRUE(credit.contains(QLatin1String(wanted))) << wanted << " in " << credit.toStdString();
+    }
+    EXPECT_LE(size.width(), kScreenWidth);
+    EXPECT_LE(size.height(), kScreenHeight);
 }
 
 TEST_F(CMainFrameTest, OptionsDialogKeepsTheTemperatureUnit) {

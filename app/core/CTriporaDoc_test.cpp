@@ -5,7 +5,7 @@
 
 #include "app/cities/CityStore.h"
 #include "app/core/CategoryStore.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/packing/PackingSeed.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"

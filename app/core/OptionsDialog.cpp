@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 
 namespace tripora {
 

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "app/core/OptionsSettings.h"
+#include "shared/OptionsSettings.h"
 
 class QRadioButton;
 

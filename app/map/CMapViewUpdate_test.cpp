@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "app/cities/CityTime.h"
-#include "app/cities/ClocksSettings.h"
+#include "shared/ClocksSettings.h"
 #include "app/core/CommandIds.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/map/CMapView.h"
 #include "app/online/ForecastDialog.h"
 #include "app/online/OnlineUpdate.h"

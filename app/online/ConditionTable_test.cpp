@@ -1,7 +1,8 @@
-#include "app/online/ConditionTable.h"
+#include "shared/ConditionTable.h"
 
 #include <gtest/gtest.h>
 
+#include "app/online/BuiltInConditions.h"
 #include "app/resources/Resources.h"
 #include "platform/text/Utf.h"
 
@@ -9,7 +10,7 @@ namespace tripora {
 namespace {
 
 TEST(ConditionTable, TheProgramsTableByWholeCode) {
-    const ConditionTable& table = ConditionTable::builtIn();
+    const ConditionTable& table = builtInConditions();
     EXPECT_EQ(table.size(), 299u);
     struct Case {
         unsigned code;
@@ -57,7 +58,7 @@ TEST(ConditionTable, EveryLineOfTheProgramsTableIsFoundByItsCode) {
         const size_t a = line.find(','), b = line.find(',', a + 1);
         const unsigned code = std::stoul(std::string(line.substr(0, a)));
         const std::string icon(line.substr(a + 1, b - a - 1));
-        const Condition found = ConditionTable::builtIn().lookup(code);
+        const Condition found = builtInConditions().lookup(code);
         EXPECT_EQ(found.text, text::widenLatin1(line.substr(b + 1))) << code;
         EXPECT_EQ(found.iconNumber, icon.empty() ? 0 : std::stoi(icon)) << code;
     }

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "app/online/ConditionPictures.h"
 #include "app/resources/Text.h"
 #include "app/widgets/QtText.h"
+#include "shared/gui/ConditionPictures.h"
 
 namespace tripora {
 
@@ -63,17 +63,23 @@ ForecastDialog::ForecastDialog(ForecastState state, QWidget* parent, const QLoca
     m_condition->setWordWrap(true);
     m_condition->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_updatedCaption = label(QRect(6, 188, 58, 16), qText(text::kUpdatedLabel), true);
+    m_updatedCaption = label(QRect(6, 186, 58, 16), qText(text::kUpdatedLabel), true);
     m_updated =
-        label(QRect(68, 188, 166, 16), m_locale.toString(date(m_state.forecastDate), QLocale::ShortFormat));
-    m_synchronize = label(QRect(6, 207, 228, 16), qText(text::kSynchronizeForWeather));
+        label(QRect(68, 186, 166, 16), m_locale.toString(date(m_state.forecastDate), QLocale::ShortFormat));
+    m_synchronize = label(QRect(6, 202, 228, 16), qText(text::kSynchronizeForWeather));
     m_synchronize->setVisible(showSynchronizeLine(m_state));
+    // The forecasts' source, as its licence asks to be credited.
+    m_credit = label(QRect(6, 218, 228, 14), qText(text::kForecastCredit));
+    QFont creditFont = font();
+    creditFont.setPixelSize(10);
+    m_credit->setFont(creditFont);
+    m_credit->setForegroundRole(QPalette::PlaceholderText);
 
     m_update = new QPushButton(qText(text::kGetUpdatedForecast), this);
-    m_update->setGeometry(6, 232, 150, 26);
+    m_update->setGeometry(6, 235, 150, 26);
     m_update->setAutoDefault(false);
     m_ok = new QPushButton(qText(text::kOk), this);
-    m_ok->setGeometry(162, 232, 72, 26);
+    m_ok->setGeometry(162, 235, 72, 26);
     m_ok->setAutoDefault(false);
     connect(m_update, &QPushButton::clicked, this, [this] { done(kForecastUpdateResult); });
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -116,7 +122,10 @@ void ForecastDialog::paintEvent(QPaintEvent* event) {
     if (dpr != m_pictureRatio) {
         m_pictureRatio = dpr;
         for (int i = 0; i < kForecastColumns; ++i) {
-            m_pictures[i] = pictureShown(i) ? conditionPicture(m_state.days[i].bitmap, dpr) : QPixmap();
+            m_pictures[i] =
+                pictureShown(i)
+                    ? QPixmap::fromImage(conditionPicture(m_state.days[i].bitmap, kConditionPictureSize, dpr))
+                    : QPixmap();
         }
     }
     QPainter g(this);

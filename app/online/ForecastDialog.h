@@ -1,8 +1,9 @@
 // "Weather Forecast": the stored forecast of one city. Up to five days side by side,
 // each with its weekday, condition picture and high..low temperature; under them a tab
 // per day with that day's high, low, date and condition; the date of the forecast
-// ("Updated:") and, when fewer than three days are left, a call to update it. The
-// dialog ends with OK or with "Get Updated Forecast..." (kForecastUpdateResult).
+// ("Updated:"), when fewer than three days are left a call to update it, and the credit
+// line of the forecasts' source. The dialog ends with OK or with "Get Updated
+// Forecast..." (kForecastUpdateResult).
 //
 // Everything it shows is worked out by ForecastState; the dialog only lays it out.
 #pragma once
@@ -45,6 +46,7 @@ public:
     QLabel* conditionLine() const { return m_condition; }
     QLabel* updatedValue() const { return m_updated; }
     QLabel* synchronizeLine() const { return m_synchronize; }
+    QLabel* creditLine() const { return m_credit; }
     QPushButton* updateButton() const { return m_update; }
     QPushButton* okButton() const { return m_ok; }
 
@@ -65,7 +67,7 @@ private:
     std::array<Column, kForecastColumns> m_columns;
     QTabBar* m_tabs;
     QLabel *m_highCaption, *m_lowCaption, *m_updatedCaption;
-    QLabel *m_high, *m_low, *m_date, *m_condition, *m_updated, *m_synchronize;
+    QLabel *m_high, *m_low, *m_date, *m_condition, *m_updated, *m_synchronize, *m_credit;
     QPushButton *m_update, *m_ok;
     qreal m_pictureRatio = 0;
     std::array<QPixmap, kForecastColumns> m_pictures;

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/online/ConditionPictures.h"
+#include "shared/gui/ConditionPictures.h"
 
 namespace tripora {
 namespace {
@@ -28,7 +28,7 @@ WeatherRecord mondayForecast() {
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 
 std::unique_ptr<ForecastDialog> dialogAt(const SystemTime& cityTime, bool celsius = false) {
-    auto state = makeForecastState(mondayForecast(), cityTime, celsius, ConditionTable::builtIn());
+    auto state = makeForecastState(mondayForecast(), cityTime, celsius, builtInConditions());
     EXPECT_TRUE(state);
     auto dialog = std::make_unique<ForecastDialog>(*state, nullptr, kUs);
     dialog->show();
@@ -91,6 +91,27 @@ TEST(ForecastDialog, AForecastThreeDaysOldShowsTwoDaysAndAsksForAnUpdate) {
     EXPECT_EQ(d->updatedValue()->text(), QStringLiteral("1/11/27"));  // the forecast's own date
 }
 
+TEST(ForecastDialog, TheSourceIsCreditedUnderTheDatesWithNothingCutOrCovered) {
+    // With and without the call to update (fewer than three days left).
+    for (const bool old : {false, true}) {
+        const auto d =
+            dialogAt(old ? SystemTime::civil(2027, 1, 14, 15) : SystemTime::civil(2027, 1, 11, 9), old);
+        d->show();
+        QLabel* credit = d->creditLine();
+        EXPECT_TRUE(credit->isVisible()) << old;
+        EXPECT_EQ(credit->text(), QStringLiteral("Weather data from MET Norway (CC BY 4.0)"));
+        EXPECT_LE(credit->fontMetrics().horizontalAdvance(credit->text()), credit->width()) << old;
+        EXPECT_LE(credit->fontMetrics().height(), credit->height()) << old;
+        EXPECT_TRUE(d->rect().contains(credit->geometry()));
+        // It overlaps none of the lines and buttons around it.
+        for (QWidget* other :
+             std::initializer_list<QWidget*>{d->updatedValue(), d->updatedCaption(), d->synchronizeLine(),
+                                             d->updateButton(), d->okButton()}) {
+            if (other->isVisible()) EXPECT_FALSE(credit->geometry().intersects(other->geometry())) << old;
+        }
+    }
+}
+
 TEST(ForecastDialog, TabsAndIconsChooseTheDay) {
     const auto d = dialogAt(SystemTime::civil(2027, 1, 11, 9));
     QTabBar* tabs = d->tabBar();
@@ -131,7 +152,8 @@ TEST(ForecastDialog, IconFieldsHitTest) {
 
 TEST(ForecastDialog, EndsWithOkOrAnUpdate) {
     for (const bool update : {false, true}) {
-        auto state = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 12), false, ConditionTable::builtIn());
+        auto state =
+            makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 12), false, builtInConditions());
         ForecastDialog d(*state, nullptr, kUs);
         QTimer::singleShot(0, &d, [&d, update] { (update ? d.updateButton() : d.okButton())->click(); });
         EXPECT_EQ(d.exec(), update ? kForecastUpdateResult : int(QDialog::Accepted));
@@ -140,7 +162,8 @@ TEST(ForecastDialog, EndsWithOkOrAnUpdate) {
 }
 
 TEST(ForecastDialog, DrawsEachPictureInItsIconField) {
-    const auto d = dialogAt(SystemTime::civil(2027, 1, 14, 15));  // two days: storms... Thursday sunny, Friday clear
+    const auto d =
+        dialogAt(SystemTime::civil(2027, 1, 14, 15));  // two days: storms... Thursday sunny, Friday clear
     const QImage shot = d->grab().toImage();
     auto inked = [&](int column) {
         const ForecastRect r = forecastIconRect(column);
@@ -158,29 +181,35 @@ TEST(ForecastDialog, DrawsEachPictureInItsIconField) {
 
 TEST(ConditionPictures, NinePicturesOfTheirOwn) {
     const int bitmaps[] = {193, 195, 199, 204, 207, 211, 216, 224, 226};
-    std::vector<QImage> drawn;
-    for (const int bitmap : bitmaps) {
-        for (const qreal dpr : {1.0, 2.0}) {
-            const QPixmap p = conditionPicture(bitmap, dpr);
-            ASSERT_FALSE(p.isNull()) << bitmap;
-            EXPECT_EQ(p.deviceIndependentSize(), QSizeF(43, 43)) << bitmap;
-            EXPECT_EQ(p.size(), QSize(qRound(43 * dpr), qRound(43 * dpr))) << bitmap;
-            const QImage image = p.toImage();
-            int opaque = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 128;
+    // The forecast dialog's size and the Today item's, each at two pixel ratios.
+    for (const int size : {kConditionPictureSize, 22}) {
+        std::vector<QImage> drawn;
+        for (const int bitmap : bitmaps) {
+            for (const qreal dpr : {1.0, 2.0}) {
+                const QImage image = conditionPicture(bitmap, size, dpr);
+                ASSERT_FALSE(image.isNull()) << bitmap;
+                EXPECT_EQ(image.deviceIndependentSize(), QSizeF(size, size)) << bitmap;
+                EXPECT_EQ(image.size(), QSize(qRound(size * dpr), qRound(size * dpr))) << bitmap;
+                int opaque = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 128;
+                }
+                // Enough ink to be seen, and a transparent ground around it.
+                EXPECT_GT(opaque, image.width() * image.height() / 8)
+                    << bitmap << " at " << size << "/" << dpr;
+                EXPECT_LT(opaque, image.width() * image.height() * 3 / 4)
+                    << bitmap << " at " << size << "/" << dpr;
+                if (dpr == 1.0) drawn.push_back(image);
             }
-            // Enough ink to be seen, and a transparent ground around it.
-            EXPECT_GT(opaque, image.width() * image.height() / 8) << bitmap << " at " << dpr;
-            EXPECT_LT(opaque, image.width() * image.height() * 3 / 4) << bitmap << " at " << dpr;
-            if (dpr == 1.0) drawn.push_back(image);
+        }
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+                EXPECT_NE(drawn[i], drawn[j]) << bitmaps[i] << " " << bitmaps[j] << " at " << size;
         }
     }
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        for (size_t j = i + 1; j < drawn.size(); ++j)
-            EXPECT_NE(drawn[i], drawn[j]) << bitmaps[i] << " " << bitmaps[j];
-    }
-    for (const int none : {0, 1, 192, 200, 225, 227}) EXPECT_TRUE(conditionPicture(none, 1).isNull()) << none;
+    for (const int none : {0, 1, 192, 200, 225, 227})
+        EXPECT_TRUE(conditionPicture(none, 43, 1).isNull()) << none;
+    EXPECT_TRUE(conditionPicture(193, 0, 1).isNull());
 }
 
 }  // namespace

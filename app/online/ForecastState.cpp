@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/core/OptionsSettings.h"
-#include "app/core/SettingsKey.h"
+#include "shared/OptionsSettings.h"
+#include "shared/SettingsKey.h"
 #include "app/resources/Resources.h"
 #include "platform/text/Utf.h"
 

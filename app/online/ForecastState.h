@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/online/ConditionTable.h"
+#include "app/online/BuiltInConditions.h"
 #include "shared/SystemTime.h"
 #include "shared/WeatherStore.h"
 
@@ -62,7 +62,7 @@ struct ForecastLookup {
 // (string 65008).
 ForecastLookup lookUpForecast(WeatherStore& store, std::u16string_view weatherCode,
                               const SystemTime& cityTime, bool celsius,
-                              const ConditionTable& conditions = ConditionTable::builtIn());
+                              const ConditionTable& conditions = builtInConditions());
 
 // The message for a lookup that found no forecast to show.
 std::u16string forecastMessage(ForecastLookup::Kind kind);

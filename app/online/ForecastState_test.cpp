@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/OptionsSettings.h"
-#include "app/core/SettingsKey.h"
+#include "shared/OptionsSettings.h"
+#include "shared/SettingsKey.h"
 #include "platform/testing/TestSupport.h"
 
 namespace tripora {
@@ -54,7 +54,7 @@ TEST(ForecastState, ShowsTheDaysStillAhead) {
         {"two days ahead", SystemTime::civil(2027, 1, 9, 12), 5, 0, 1, false},
     };
     for (const Case& c : cases) {
-        const auto state = makeForecastState(mondayForecast(), c.cityTime, false, ConditionTable::builtIn());
+        const auto state = makeForecastState(mondayForecast(), c.cityTime, false, builtInConditions());
         ASSERT_TRUE(state) << c.what;
         EXPECT_EQ(static_cast<int>(state->days.size()), c.days) << c.what;
         EXPECT_EQ(state->firstStoredDay, c.firstStored) << c.what;
@@ -77,16 +77,16 @@ TEST(ForecastState, ShowsTheDaysStillAhead) {
 TEST(ForecastState, NoUsableForecast) {
     const WeatherRecord monday = mondayForecast();
     EXPECT_FALSE(
-        makeForecastState(monday, SystemTime::civil(2027, 1, 16), false, ConditionTable::builtIn()));  // five days on
-    EXPECT_FALSE(makeForecastState(monday, SystemTime::civil(2027, 3, 1), false, ConditionTable::builtIn()));
+        makeForecastState(monday, SystemTime::civil(2027, 1, 16), false, builtInConditions()));  // five days on
+    EXPECT_FALSE(makeForecastState(monday, SystemTime::civil(2027, 3, 1), false, builtInConditions()));
     WeatherRecord empty;
     empty.setCityCode(u"USNY0996");
-    EXPECT_FALSE(makeForecastState(empty, SystemTime::civil(2027, 1, 11), false, ConditionTable::builtIn()));
+    EXPECT_FALSE(makeForecastState(empty, SystemTime::civil(2027, 1, 11), false, builtInConditions()));
 }
 
 TEST(ForecastState, TemperaturesTextsAndConditions) {
-    const auto f = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 11, 12), false, ConditionTable::builtIn());
-    const auto c = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 11, 12), true, ConditionTable::builtIn());
+    const auto f = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 11, 12), false, builtInConditions());
+    const auto c = makeForecastState(mondayForecast(), SystemTime::civil(2027, 1, 11, 12), true, builtInConditions());
     ASSERT_TRUE(f && c);
     struct Row {
         const char16_t *columnF, *highF, *lowF, *columnC, *highC, *lowC;

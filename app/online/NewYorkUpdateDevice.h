@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "app/cities/CityStore.h"
-#include "app/cities/ClocksSettings.h"
+#include "shared/ClocksSettings.h"
 #include "app/core/CTriporaDoc.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/DeviceClock.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "app/core/CTriporaDoc.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/text/Utf.h"
 #include "platform/time/DeviceClock.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "app/core/CTriporaDoc.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/online/UpdateFlow.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"

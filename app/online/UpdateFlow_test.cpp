@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/core/CTriporaDoc.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/objectstore/ObjectStore.h"
 #include "platform/registry/Registry.h"

@@ -13,7 +13,7 @@
 
 #include "app/core/CMainFrame.h"
 #include "app/core/CategoryStore.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/packing/PackingItemDialog.h"
 #include "app/packing/PackingRowList.h"
 #include "app/packing/PackingRowModel.h"

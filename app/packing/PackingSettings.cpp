@@ -1,6 +1,6 @@
 #include "app/packing/PackingSettings.h"
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 
 namespace tripora {
 

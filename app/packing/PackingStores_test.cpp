@@ -4,7 +4,7 @@
 
 #include "app/core/CTriporaDoc.h"
 #include "app/core/CategoryStore.h"
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/packing/PackingCategoryFilter.h"
 #include "app/packing/PackingItemList.h"
 #include "app/packing/PackingItemStore.h"

@@ -74,6 +74,10 @@ inline constexpr char16_t kHighLabel[] = u"High:";
 inline constexpr char16_t kLowLabel[] = u"Low:";
 inline constexpr char16_t kUpdatedLabel[] = u"Updated:";
 inline constexpr char16_t kSynchronizeForWeather[] = u"Synchronize for updated weather!";
+// The credit the sources' licences ask for (MET Norway: CC BY 4.0 / NLOD; the ECB's
+// reference rates: free reuse with the source named).
+inline constexpr char16_t kForecastCredit[] = u"Weather data from MET Norway (CC BY 4.0)";
+inline constexpr char16_t kRatesCredit[] = u"Euro reference rates from the European Central Bank";
 inline constexpr char16_t kGetUpdatedForecast[] = u"Get Updated Forecast...";
 // Appended to a city's name in the main window's title while its forecast shows.
 inline constexpr char16_t kForecastTitleSuffix[] = u" Forecast";

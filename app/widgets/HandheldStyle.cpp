@@ -1,10 +1,26 @@
 #include "app/widgets/HandheldStyle.h"
 
+#include <QPointer>
 #include <QStyleOptionComboBox>
+
+#include "app/widgets/LazyIcon.h"
 
 namespace tripora {
 
 HandheldStyle::HandheldStyle() : QProxyStyle(nullptr) {}
+
+QIcon HandheldStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                  const QWidget* widget) const {
+    if (!option &&
+        (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)) {
+        // Read from Qt's picture files when the button first shows. The base style picks
+        // the picture by the application's direction alone when given no option.
+        return LazyIcon::of([base = QPointer<QStyle>(baseStyle()), icon] {
+            return base ? base->standardIcon(icon, nullptr, nullptr) : QIcon();
+        });
+    }
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
 
 int HandheldStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                              QStyleHintReturn* returnData) const {

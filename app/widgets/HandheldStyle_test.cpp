@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QTest>
 
@@ -88,6 +89,32 @@ TEST(HandheldStyle, AnOpenListKeepsToItsVisibleRows) {
         EXPECT_LE(shownRows, rows + 1);
         list.hidePopup();
     }
+}
+
+TEST(HandheldStyle, TheOverflowButtonsShowTheBaseStylesPicturesMadeWhenFirstUsed) {
+    HandheldStyle style;
+    // The same style as the base, made on its own: the pictures to match.
+    std::unique_ptr<QStyle> base(QStyleFactory::create(style.baseStyle()->name()));
+    ASSERT_TRUE(base);
+    for (const auto which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon icon = style.standardIcon(which);
+        const QIcon expected = base->standardIcon(which);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.availableSizes(), expected.availableSizes());
+        for (const int side : {8, 16, 32}) {
+            EXPECT_EQ(icon.pixmap(side).toImage(), expected.pixmap(side).toImage()) << side;
+            EXPECT_EQ(icon.actualSize(QSize(side, side)), expected.actualSize(QSize(side, side))) << side;
+        }
+        // A copy made before the first use draws the same.
+        const QIcon copy = style.standardIcon(which);
+        const QIcon second = copy;
+        EXPECT_EQ(second.pixmap(16).toImage(), expected.pixmap(16).toImage());
+    }
+    // Every other picture is the base style's as it is.
+    EXPECT_EQ(style.standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage(),
+              base->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
 }
 
 }  // namespace

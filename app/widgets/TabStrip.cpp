@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/TabIcons.h"
 #include "app/widgets/ToolTipButton.h"
 

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 #include "app/widgets/TabIcons.h"
 #include "app/widgets/ToolTipButton.h"
 #include "platform/testing/TestSupport.h"

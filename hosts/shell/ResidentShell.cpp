@@ -1,18 +1,13 @@
 #include "hosts/shell/ResidentShell.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/launch/LaunchRequests.h"
+#include "platform/launch/ProgramStart.h"
 #include "platform/text/Utf.h"
-
-extern char** environ;
 
 namespace tripora::shell {
 
@@ -46,24 +41,7 @@ void ResidentShell::run(const std::atomic<bool>& stop) {
 
 ResidentShell::Starter ResidentShell::processStarter(const std::filesystem::path& deviceDir) {
     return [deviceDir](const std::string& program, const std::string& argument) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            if (std::string_view(*e).rfind("TRIPORA_DEVICE=", 0) != 0) env.emplace_back(*e);
-        }
-        env.push_back("TRIPORA_DEVICE=" + deviceDir.string());
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string prog = program, arg = argument;
-        char* argv[] = {prog.data(), arg.data(), nullptr};
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        // The started program is a session of its own: stopping the shell leaves it running.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, prog.c_str(), nullptr, &attr, argv, envp.data());
-        posix_spawnattr_destroy(&attr);
-        return rc == 0;
+        return platform::startProgram(program, {argument}, deviceDir);
     };
 }
 

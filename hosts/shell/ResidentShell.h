@@ -5,7 +5,8 @@
 // process of the device comes first) is started as "<program> AppRunAtTime" on the same
 // device. When that program already runs, the program's own start-up hands the launch
 // to the running copy. Damaged requests are named on the error stream and skipped; the
-// shell goes on. Only one shell runs per device.
+// shell goes on. Only one shell runs per device; it holds the lock kResidentShellLock
+// for its whole life, so a running program leaves its own timed starts to it.
 #pragma once
 
 #include <atomic>

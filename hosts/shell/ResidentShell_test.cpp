@@ -114,6 +114,60 @@ TEST_F(ResidentShellTest, TheShellStartsTheProgramWhenItsAlarmFallsDueAndSnoozeC
     EXPECT_EQ(shell.wait(), 0);
 }
 
+// Reads the child's lines until one is `wanted`; false when the output ends or stalls first.
+bool readUntil(ChildProcess& child, const std::string& wanted) {
+    std::string line;
+    while (child.readLine(&line))
+        if (line == wanted) return true;
+    return false;
+}
+
+TEST_F(ResidentShellTest, ARunningProgramLeavesItsAlarmToARunningShellAndTakesOverWhenTheShellDies) {
+    ChildProcess shell(
+        {builtProgram("hosts/shell/tripora-shell").string(), "--device", device.path().string()}, env());
+    std::string line;
+    ASSERT_TRUE(shell.readLine(&line));
+    // The shell is there (it holds its lock) but looks at nothing until it is let go on.
+    ASSERT_TRUE(shell.stop());
+    const int64_t due = clock.localSeconds() + 60;
+    ASSERT_TRUE(requests.runAppAtTime(widen(program), due));
+    advance(60);
+
+    // The program's first look finds the shell and leaves the due alarm to it.
+    ChildProcess app({program, "--device", device.path().string()}, env());
+    ASSERT_TRUE(readUntil(app, "tripora: the resident shell carries out timed starts"));
+    EXPECT_TRUE(request().has_value());
+    EXPECT_FALSE(alarmWindow().has_value());
+
+    // The shell takes it and starts the program, which hands it to the running copy: one alarm.
+    shell.kill(SIGCONT);
+    ASSERT_TRUE(shell.readLine(&line));
+    EXPECT_EQ(line, "started " + program + " AppRunAtTime");
+    ASSERT_TRUE(waitFor([&] { return alarmWindow().has_value(); }));
+    EXPECT_FALSE(request().has_value());
+    int alarms = 0, frames = 0;
+    for (const auto& w : bus->topLevelWindows()) {
+        alarms += w.className == "TriporaAlarm";
+        frames += w.className == "TriporaFrame";
+    }
+    EXPECT_EQ(alarms, 1);
+    EXPECT_EQ(frames, 1);
+    // Snooze asks for the alarm again 300 s after the tap.
+    ASSERT_EQ(bus->send(alarmWindow()->id, kMsgCommand, 203, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return request().has_value() && !alarmWindow(); }));
+
+    // The shell dies without a word; the program sees its lock gone and carries out the
+    // snoozed alarm itself.
+    shell.kill(SIGKILL);
+    shell.wait();
+    ASSERT_TRUE(readUntil(app, "tripora: carrying out timed starts itself"));
+    advance(300);
+    ASSERT_TRUE(waitFor([&] { return alarmWindow().has_value() && !request(); }));
+    alarms = 0;
+    for (const auto& w : bus->topLevelWindows()) alarms += w.className == "TriporaAlarm";
+    EXPECT_EQ(alarms, 1);
+}
+
 TEST_F(ResidentShellTest, ADueAlarmIsStartedOnceAndADamagedRequestIsNamedAndSkipped) {
     platform::RegKey key;
     ASSERT_EQ(hive->createKey(platform::RegRoot::LocalMachine, platform::kLaunchKey, &key),

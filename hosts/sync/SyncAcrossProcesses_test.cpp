@@ -291,8 +291,9 @@ TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
     for (const char* symbol : {"CHF", "CAD", "AUD"}) EXPECT_EQ(final.at(symbol), value(1, kRounds)) << symbol;
     EXPECT_EQ(highsOf(weatherLine(programCity)), std::vector<int>(5, kRounds));
     EXPECT_EQ(highsOf(weatherLine(syncCity)), std::vector<int>(5, 100 + kRounds));
-    // Each object delivered told the Today item once.
-    EXPECT_EQ(today.refreshes(), 2 * (kRounds + 1));
+    // Each object delivered told the Today item once, and so did each feed the program
+    // applied (rates do not show on it).
+    EXPECT_EQ(today.refreshes(), 2 * (kRounds + 1) + (kRounds + 1));
     const auto list = deviceTool({"db", "list"});
     EXPECT_NE(list.out.find("TpWeather\t12001\t257\n"), std::string::npos) << list.out;
 }

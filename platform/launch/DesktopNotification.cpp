@@ -14,17 +14,32 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kCallTimeoutMs = 3000;
 }  // namespace
 
-DesktopNotification::DesktopNotification(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(bus) {
-    if (!m_bus.isConnected()) return;
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onClosed(uint, uint)));
+DesktopNotification::DesktopNotification(QObject* parent) : QObject(parent) {}
+
+DesktopNotification::DesktopNotification(QDBusConnection bus, QObject* parent) : QObject(parent) {
+    m_bus.emplace(bus);
+    listen();
+}
+
+void DesktopNotification::listen() {
+    if (!m_bus->isConnected()) return;
+    m_bus->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                   SLOT(onActionInvoked(uint, QString)));
+    m_bus->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                   SLOT(onClosed(uint, uint)));
+}
+
+QDBusConnection& DesktopNotification::bus() const {
+    if (!m_bus) {
+        m_bus.emplace(QDBusConnection::sessionBus());
+        const_cast<DesktopNotification*>(this)->listen();
+    }
+    return *m_bus;
 }
 
 bool DesktopNotification::available() const {
-    if (!m_bus.isConnected() || !m_bus.interface()) return false;
-    const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(kService);
+    if (!bus().isConnected() || !bus().interface()) return false;
+    const QDBusReply<bool> registered = bus().interface()->isServiceRegistered(kService);
     return registered.isValid() && registered.value();
 }
 
@@ -38,19 +53,19 @@ bool DesktopNotification::show(const QString& title, const QString& text, const 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Tripora") << m_id << QStringLiteral("tripora") << title << text.toHtmlEscaped()
          << actionList << hints << timeoutMs;
-    const QDBusReply<uint> reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    const QDBusReply<uint> reply = bus().call(call, QDBus::Block, kCallTimeoutMs);
     if (!reply.isValid()) return false;
     m_id = reply.value();
     return true;
 }
 
 void DesktopNotification::close() {
-    if (m_id == 0 || !m_bus.isConnected()) return;
+    if (m_id == 0 || !bus().isConnected()) return;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     call << m_id;
     m_id = 0;
-    m_bus.call(call, QDBus::NoBlock);
+    bus().call(call, QDBus::NoBlock);
 }
 
 void DesktopNotification::onActionInvoked(uint id, const QString& key) {

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace tripora::platform {
@@ -21,8 +22,11 @@ public:
         int command = 0;
         QString label;
     };
-    explicit DesktopNotification(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                 QObject* parent = nullptr);
+    // Through the session bus, reached the first time the notification is used (not when
+    // it is made: the program makes it at start-up, before its first frame).
+    explicit DesktopNotification(QObject* parent = nullptr);
+    // Through `bus`.
+    explicit DesktopNotification(QDBusConnection bus, QObject* parent = nullptr);
 
     // Whether the bus has a notification service now.
     bool available() const;
@@ -43,7 +47,12 @@ private slots:
     void onClosed(uint id, uint reason);
 
 private:
-    QDBusConnection m_bus;
+    // The bus, reached and listened to on the first call.
+    QDBusConnection& bus() const;
+    // Hears the service's answers (actions chosen, notifications closed) on the bus.
+    void listen();
+
+    mutable std::optional<QDBusConnection> m_bus;
     uint m_id = 0;
 };
 

@@ -24,6 +24,10 @@ namespace tripora::platform {
 class RegistryHive;
 
 inline constexpr char16_t kLaunchKey[] = u"Platform\\RunAtTime";
+// The named lock (platform/windows NamedLock) the resident shell holds for its whole
+// life: while it is held, the shell carries out the device's requests and a program
+// leaves its own to it; the lock goes with the shell even when it is killed.
+inline constexpr char kResidentShellLock[] = "tripora-shell";
 
 struct LaunchRequest {
     std::u16string program;

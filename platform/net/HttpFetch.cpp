@@ -1,28 +1,26 @@
 #include "platform/net/HttpFetch.h"
 
-#include <curl/curl.h>
-
 #include <ctime>
 #include <memory>
-#include <mutex>
+
+#include "platform/net/CurlLibrary.h"
 
 namespace tripora::platform {
 
 namespace {
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl's entry points; every fetch passes isFetchableUrl first, which refuses every
+// URL when libcurl cannot be loaded, so the others find it loaded.
+const CurlLibrary& curl() { return *CurlLibrary::get(); }
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { curl().easy_cleanup(h); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl().slist_free_all(l); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Headers = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -53,34 +51,33 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     t->seen += n;
     long code = 0;
-    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &code);
+    curl().easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &code);
     if (code == 200) t->body.append(data, n);
     return n;
 }
 
 // A handle set up with the request shape and the limits; null when libcurl has none.
 Easy makeHandle(std::string_view url, const std::string& userAgent, const FetchLimits& limits, Transfer* t) {
-    initCurlOnce();
-    Easy h(curl_easy_init());
+    Easy h(curl().easy_init());
     if (!h) return h;
     CURL* c = h.get();
     const std::string u(url);
-    curl_easy_setopt(c, CURLOPT_URL, u.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, t);
+    curl().easy_setopt(c, CURLOPT_URL, u.c_str());
+    curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
+    curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl().easy_setopt(c, CURLOPT_FILETIME, 1L);
+    curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl().easy_setopt(c, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+    curl().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    curl().easy_setopt(c, CURLOPT_WRITEDATA, t);
     t->handle = c;
     t->cap = limits.maxBodyBytes;
     return h;
@@ -91,43 +88,43 @@ long send(CURL* c, Transfer* t, CURLcode* result) {
     t->body.clear();
     t->seen = 0;
     t->overCap = false;
-    *result = curl_easy_perform(c);
+    *result = curl().easy_perform(c);
     long code = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+    curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
 std::optional<int64_t> lastModifiedOf(CURL* c) {
     curl_off_t time = -1;
-    if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &time) != CURLE_OK || time < 0) return std::nullopt;
+    if (curl().easy_getinfo(c, CURLINFO_FILETIME_T, &time) != CURLE_OK || time < 0) return std::nullopt;
     return static_cast<int64_t>(time);
 }
 
 // Accept: is dropped, so the request carries no accept types; `extra` is added.
 Headers requestHeaders(const std::string& extra) {
-    curl_slist* list = curl_slist_append(nullptr, "Accept:");
-    if (list && !extra.empty()) list = curl_slist_append(list, extra.c_str());
+    curl_slist* list = curl().slist_append(nullptr, "Accept:");
+    if (list && !extra.empty()) list = curl().slist_append(list, extra.c_str());
     return Headers(list);
 }
 
 }  // namespace
 
 bool isFetchableUrl(std::string_view url) {
-    initCurlOnce();
-    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!CurlLibrary::get()) return false;
+    std::unique_ptr<CURLU, UrlDeleter> u(curl().url());
     if (!u) return false;
     const std::string text(url);
-    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
+    if (curl().url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
     char* scheme = nullptr;
     char* host = nullptr;
-    bool ok = curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-              curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    bool ok = curl().url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+              curl().url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
     if (ok) {
         const std::string s = scheme;
         ok = (s == "http" || s == "https") && host[0] != '\0';
     }
-    curl_free(scheme);
-    curl_free(host);
+    curl().free(scheme);
+    curl().free(host);
     return ok;
 }
 
@@ -146,12 +143,12 @@ std::optional<std::string> fetchUrl(std::string_view url, const FetchOptions& op
         return std::nullopt;
     }
     if (!options.proxy.empty()) {
-        curl_easy_setopt(h.get(), CURLOPT_PROXY, options.proxy.c_str());
-        curl_easy_setopt(h.get(), CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        curl_easy_setopt(h.get(), CURLOPT_NOPROXY, "");
+        curl().easy_setopt(h.get(), CURLOPT_PROXY, options.proxy.c_str());
+        curl().easy_setopt(h.get(), CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        curl().easy_setopt(h.get(), CURLOPT_NOPROXY, "");
     }
     Headers headers = requestHeaders({});
-    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl().easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
     long code = 0;
     CURLcode result = CURLE_OK;
     // Up to three sends: an authentication request (server 401, proxy 407) is sent again
@@ -161,9 +158,9 @@ std::optional<std::string> fetchUrl(std::string_view url, const FetchOptions& op
         code = send(h.get(), &t, &result);
         if (code != 401 && code != 407) break;
         if (options.proxyUserName) {
-            curl_easy_setopt(h.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-            curl_easy_setopt(h.get(), CURLOPT_PROXYUSERNAME, options.proxyUserName->c_str());
-            curl_easy_setopt(h.get(), CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
+            curl().easy_setopt(h.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl().easy_setopt(h.get(), CURLOPT_PROXYUSERNAME, options.proxyUserName->c_str());
+            curl().easy_setopt(h.get(), CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
         }
     }
     if (status) *status = static_cast<int>(code);
@@ -182,7 +179,7 @@ std::optional<std::string> fetchIfModified(std::string_view url, std::optional<i
     if (!h) return std::nullopt;
     Headers headers = requestHeaders(
         lastModified->has_value() ? "If-Modified-Since: " + httpDate(**lastModified) : std::string());
-    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl().easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
     CURLcode result = CURLE_OK;
     const long code = send(h.get(), &t, &result);
     if (code == 0) return std::nullopt;
@@ -205,7 +202,7 @@ std::optional<int64_t> queryLastModified(std::string_view url, const FetchLimits
     Easy h = makeHandle(url, kHttpUtilsUserAgent, limits, &t);
     if (!h) return std::nullopt;
     Headers headers = requestHeaders({});
-    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl().easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
     CURLcode result = CURLE_OK;
     const long code = send(h.get(), &t, &result);
     if (code == 0) return std::nullopt;
@@ -228,7 +225,8 @@ std::string httpDate(int64_t seconds) {
 
 std::optional<int64_t> parseHttpDate(std::string_view text) {
     const std::string s(text);
-    const time_t t = curl_getdate(s.c_str(), nullptr);
+    if (!CurlLibrary::get()) return std::nullopt;
+    const time_t t = curl().getdate(s.c_str(), nullptr);
     if (t == -1) return std::nullopt;
     return static_cast<int64_t>(t);
 }

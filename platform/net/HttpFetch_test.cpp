@@ -11,9 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/testing/LocalHttpServer.h"
+#include "platform/testing/TestSupport.h"
 
 namespace tripora::platform {
 namespace {
@@ -22,16 +22,6 @@ using namespace std::chrono_literals;
 using tripora::testing::LocalHttpServer;
 
 constexpr int64_t kFileTime = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
-
-// Peak resident memory of this process so far, in kilobytes.
-long peakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
 
 class HttpFetchTest : public ::testing::Test {
 protected:
@@ -257,7 +247,7 @@ TEST_F(HttpFetchTest, AServerDribblingBytesIsEndedByTheLowSpeedLimit) {
 TEST_F(HttpFetchTest, ABodyBeyondTheCapEndsTheFetchWithMemoryBounded) {
     FetchLimits limits;
     limits.maxBodyBytes = 4 << 20;
-    const long before = peakKb();
+    const long before = tripora::testing::peakResidentKb();
     for (const char* path : {"/gigabyte", "/gigabyte-announced"}) {
         SCOPED_TRACE(path);
         served = 0;
@@ -268,7 +258,7 @@ TEST_F(HttpFetchTest, ABodyBeyondTheCapEndsTheFetchWithMemoryBounded) {
         // than the cap and what the sockets buffer.
         EXPECT_LT(served.load(), size_t{64} << 20);
     }
-    EXPECT_LT(peakKb() - before, 64 * 1024) << "peak memory grew by more than 64 MB";
+    EXPECT_LT(tripora::testing::peakResidentKb() - before, 64 * 1024) << "peak memory grew by more than 64 MB";
     // The same server's small files still come whole under the same cap.
     EXPECT_EQ(fetchUrl(url("/k1024"), nullptr, limits), std::string(1024, 'x'));
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -200,6 +201,15 @@ std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fi
     const bool written = pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * kPage) == kPage;
     ::close(fd);
     return written ? std::string() : "cannot overwrite a page of " + storeFile.string();
+}
+
+long peakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
 }
 
 }  // namespace tripora::testing

@@ -103,4 +103,8 @@ private:
 // `fill` bytes, as a failing disk would. Empty on success, else why it could not.
 std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fill);
 
+// The peak resident memory of this process so far, in kilobytes (-1 when unknown): a
+// test compares it before and after work that must stay within a memory bound.
+long peakResidentKb();
+
 }  // namespace tripora::testing

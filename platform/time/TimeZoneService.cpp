@@ -56,6 +56,12 @@ std::optional<std::string> TimeZoneService::zoneName(uint16_t index) const {
 }
 
 const TzifZone* TimeZoneService::zone(uint16_t index) const {
+    // A zone asked for again (every instant of a forecast asks) is found without
+    // looking its name up.
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_zones.find(index); it != m_zones.end()) return &it->second;
+    }
     const auto name = zoneName(index);
     if (!name || name->find("..") != std::string::npos) return nullptr;
     std::lock_guard lock(m_mutex);

@@ -19,6 +19,15 @@ namespace {
 // The readable part of a lock file's name; the hash beside it keeps names apart.
 constexpr size_t kShortFormLength = 48;
 
+// The record lock a holder keeps on its whole file beside the flock.
+struct flock wholeFileLock(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return lock;
+}
 
 std::string shortForm(std::string_view name) {
     if (name.size() > kShortFormLength) name = name.substr(name.size() - kShortFormLength);
@@ -89,11 +98,35 @@ std::unique_ptr<NamedLock> NamedLock::create(const std::filesystem::path& device
             ::close(fd);
             continue;
         }
+        if (holds) {
+            struct flock record = wholeFileLock(F_WRLCK);
+            if (::fcntl(fd, F_OFD_SETLK, &record) != 0) {
+                if (error) *error = "cannot lock " + file.string() + ": " + std::strerror(errno);
+                ::close(fd);
+                return nullptr;
+            }
+        }
         if (alreadyExisted) *alreadyExisted = !holds;
         return std::unique_ptr<NamedLock>(new NamedLock(std::move(file), fd, holds));
     }
     if (error) *error = "cannot take " + file.string() + ": it keeps being replaced";
     return nullptr;
+}
+
+bool NamedLock::isHeld(const std::filesystem::path& deviceDir, std::string_view name) {
+    const std::filesystem::path file = fileFor(deviceDir, name);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat own {};
+    bool held = false;
+    if (fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == geteuid()) {
+        // F_OFD_GETLK reports a conflicting lock of any other open file description
+        // without placing one.
+        struct flock probe = wholeFileLock(F_WRLCK);
+        held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return held;
 }
 
 NamedLock::NamedLock(std::filesystem::path file, int fd, bool holds)

@@ -8,6 +8,9 @@
 // must be private to the user (they are created so); a lock file in a lock's place that
 // is not this user's own (a link, another user's file) is ignored and replaced, so
 // nobody else can hold a lock of this user.
+//
+// A holder also keeps an open-file-description record lock on the whole file, so that
+// isHeld() can look whether a lock is held without ever taking it.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +30,13 @@ public:
     // belong to another user or are open to others.
     static std::unique_ptr<NamedLock> create(const std::filesystem::path& deviceDir, std::string_view name,
                                              bool* alreadyExisted, std::string* error = nullptr);
+
+    // Whether some holder (in any process, this one included) has the lock `name` now.
+    // Only looks: it never takes the lock, so a holder starting at the same moment is
+    // never turned away by the look. False when the lock file does not exist or is not
+    // this user's own regular file. The answer cannot go stale through a crash: a killed
+    // holder's lock is gone the moment the process is.
+    static bool isHeld(const std::filesystem::path& deviceDir, std::string_view name);
 
     // The lock file of `name`: a readable short form of the name (its last characters,
     // anything but letters, digits, '.', '-' and '_' turned into '_') and a hash of the

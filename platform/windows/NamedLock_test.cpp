@@ -97,6 +97,39 @@ TEST(NamedLock, AnotherProcessHoldsItUntilItIsKilled) {
     EXPECT_TRUE(next->holds());
 }
 
+TEST(NamedLock, IsHeldOnlyLooksAndFollowsTheHolderEvenWhenItIsKilled) {
+    TempDir dir;
+    const std::string name = "tripora-shell";
+    // No lock file yet, then a file nobody holds.
+    EXPECT_FALSE(NamedLock::isHeld(dir.path(), name));
+    { ASSERT_TRUE(NamedLock::create(dir.path(), name, nullptr)); }
+    ASSERT_TRUE(std::filesystem::exists(NamedLock::fileFor(dir.path(), name)));
+    EXPECT_FALSE(NamedLock::isHeld(dir.path(), name));
+
+    // Looking never takes the lock: a holder that comes after a look still gets it.
+    LockHolder holder(dir.path(), name);
+    ASSERT_EQ(holder.said, "held");
+    EXPECT_TRUE(NamedLock::isHeld(dir.path(), name));
+    EXPECT_FALSE(NamedLock::isHeld(dir.path(), "tripora-shell-2"));
+    // A second creator that was turned away does not make it look held after the holder went.
+    bool existed = false;
+    auto turnedAway = NamedLock::create(dir.path(), name, &existed);
+    ASSERT_TRUE(turnedAway);
+    EXPECT_TRUE(existed);
+
+    holder.process.kill(SIGKILL);
+    holder.process.wait();
+    EXPECT_FALSE(NamedLock::isHeld(dir.path(), name));
+
+    // A holder in this very process counts too.
+    auto own = NamedLock::create(dir.path(), name, &existed);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->holds());
+    EXPECT_TRUE(NamedLock::isHeld(dir.path(), name));
+    own.reset();
+    EXPECT_FALSE(NamedLock::isHeld(dir.path(), name));
+}
+
 TEST(NamedLock, ProgramsStartedByTheHolderDoNotKeepIt) {
     TempDir dir;
     bool existed = true;

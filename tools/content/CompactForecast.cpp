@@ -1,12 +1,74 @@
 #include "tools/content/CompactForecast.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace tripora::content {
 
 namespace {
+
+// The keys the reader follows, each known by a small code so that the path of the value
+// it is in compares as numbers; every other key is kOther.
+enum Key : uint8_t {
+    kOther,
+    kElement,  // an array's element
+    kProperties,
+    kTimeseries,
+    kTime,
+    kData,
+    kInstant,
+    kDetails,
+    kAirTemperature,
+    kNext1Hours,
+    kNext6Hours,
+    kNext12Hours,
+    kSummary,
+    kSymbolCode,
+};
+
+Key keyOf(std::string_view key) {
+    const auto is = [&](std::string_view name, Key code) { return key == name ? code : kOther; };
+    switch (key.size()) {
+        case 4:
+            return key[0] == 't' ? is("time", kTime) : is("data", kData);
+        case 7:
+            return key[0] == 'i'   ? is("instant", kInstant)
+                   : key[0] == 'd' ? is("details", kDetails)
+                                   : is("summary", kSummary);
+        case 10:
+            return key[0] == 'p' ? is("properties", kProperties) : is("timeseries", kTimeseries);
+        case 11:
+            return is("symbol_code", kSymbolCode);
+        case 12:
+            return key[5] == '1' ? is("next_1_hours", kNext1Hours) : is("next_6_hours", kNext6Hours);
+        case 13:
+            return is("next_12_hours", kNext12Hours);
+        case 15:
+            return is("air_temperature", kAirTemperature);
+        default:
+            return kOther;
+    }
+}
+
+// The bytes of `w` that are '"', '\\' or a control character (below 0x20), the bytes a
+// string's scan must stop at, as the high bit of each: none when zero, and the lowest set
+// bit always marks a real one (the classic zero-byte tests; a false mark can only follow
+// a real one).
+uint64_t stringStops(uint64_t w) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto zeroIn = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const uint64_t quote = zeroIn(w ^ (kOnes * '"'));
+    const uint64_t backslash = zeroIn(w ^ (kOnes * '\\'));
+    const uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+    return quote | backslash | control;
+}
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // A validating recursive-descent reader that keeps the key path of the value it is in.
 class Reader final {
@@ -34,19 +96,32 @@ private:
     void skipSpace() {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
     }
-    bool at(size_t i, std::string_view key) const { return i < m_depth && m_path[i] == key; }
+    bool at(size_t i, Key key) const { return i < m_depth && m_path[i] == key; }
     // Inside properties.timeseries[i]: the path below the element starts at index 3.
-    bool inEntry() const { return m_depth >= 3 && at(0, "properties") && at(1, "timeseries") && at(2, "[]"); }
+    bool inEntry() const {
+        return m_depth >= 3 && m_path[0] == kProperties && m_path[1] == kTimeseries && m_path[2] == kElement;
+    }
 
     bool string(std::string_view* out) {
         if (m_p >= m_end || *m_p != '"') return fail("a string expected");
         const char* start = ++m_p;
-        while (m_p < m_end) {
+        for (;;) {
+            // Eight bytes at a time up to the first stop.
+            while (m_end - m_p >= 8) {
+                uint64_t w;
+                std::memcpy(&w, m_p, sizeof w);
+                if (const uint64_t stops = stringStops(w)) {
+                    m_p += __builtin_ctzll(stops) / 8;
+                    break;
+                }
+                m_p += 8;
+            }
+            if (m_p >= m_end) return fail("a string that does not end");
             const unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') break;
             if (c < 0x20) return fail("a control character in a string");
             if (c == '\\') {
-                if (++m_p >= m_end) break;
+                if (++m_p >= m_end) return fail("a string that does not end");
                 if (*m_p == 'u') {
                     for (int i = 0; i < 4; ++i) {
                         if (++m_p >= m_end || !std::isxdigit(static_cast<unsigned char>(*m_p)))
@@ -58,7 +133,6 @@ private:
             }
             ++m_p;
         }
-        if (m_p >= m_end) return fail("a string that does not end");
         *out = std::string_view(start, static_cast<size_t>(m_p - start));
         ++m_p;
         return true;
@@ -68,22 +142,22 @@ private:
     bool number(double* out) {
         const char* start = m_p;
         if (m_p < m_end && *m_p == '-') ++m_p;
-        if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p))) return fail("a bad number");
+        if (m_p >= m_end || !isDigit(*m_p)) return fail("a bad number");
         if (*m_p == '0') {
             ++m_p;
         } else {
-            while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
+            while (m_p < m_end && isDigit(*m_p)) ++m_p;
         }
         if (m_p < m_end && *m_p == '.') {
             ++m_p;
-            if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p))) return fail("a bad number");
-            while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
+            if (m_p >= m_end || !isDigit(*m_p)) return fail("a bad number");
+            while (m_p < m_end && isDigit(*m_p)) ++m_p;
         }
         if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
             if (m_p < m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
-            if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p))) return fail("a bad number");
-            while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p))) ++m_p;
+            if (m_p >= m_end || !isDigit(*m_p)) return fail("a bad number");
+            while (m_p < m_end && isDigit(*m_p)) ++m_p;
         }
         if (!out) return true;
         const auto r = std::from_chars(start, m_p, *out);
@@ -99,17 +173,17 @@ private:
 
     void onString(std::string_view s) {
         if (!m_entry || (m_depth != 4 && m_depth != 7) || !inEntry()) return;
-        if (m_depth == 4 && at(3, "time")) m_entry->time = s;
-        if (m_depth == 7 && at(3, "data") && at(5, "summary") && at(6, "symbol_code")) {
-            if (at(4, "next_1_hours")) m_entry->symbol1 = s;
-            if (at(4, "next_6_hours")) m_entry->symbol6 = s;
-            if (at(4, "next_12_hours")) m_entry->symbol12 = s;
+        if (m_depth == 4 && at(3, kTime)) m_entry->time = s;
+        if (m_depth == 7 && at(3, kData) && at(5, kSummary) && at(6, kSymbolCode)) {
+            if (at(4, kNext1Hours)) m_entry->symbol1 = s;
+            if (at(4, kNext6Hours)) m_entry->symbol6 = s;
+            if (at(4, kNext12Hours)) m_entry->symbol12 = s;
         }
     }
     // Whether the number about to be read is an entry's instant air temperature.
     bool atTemperature() const {
-        return m_entry && m_depth == 7 && at(6, "air_temperature") && at(5, "details") && at(4, "instant") &&
-               at(3, "data") && inEntry();
+        return m_entry && m_depth == 7 && at(6, kAirTemperature) && at(5, kDetails) && at(4, kInstant) &&
+               at(3, kData) && inEntry();
     }
 
     bool value() {
@@ -144,7 +218,7 @@ private:
     bool object() {
         if (m_depth >= kMaxDepth) return fail("nested too deep");
         // An object that is an element of properties.timeseries is one entry.
-        const bool entry = m_depth == 3 && at(0, "properties") && at(1, "timeseries") && at(2, "[]");
+        const bool entry = m_depth == 3 && inEntry();
         if (entry) {
             m_out->emplace_back();
             m_entry = &m_out->back();
@@ -163,7 +237,9 @@ private:
             if (m_p >= m_end || *m_p != ':') return fail("':' expected");
             ++m_p;
             skipSpace();
-            m_path[m_depth++] = key;
+            // Keys below the depth the reader follows (7) are never looked at.
+            const Key code = m_depth < 7 ? keyOf(key) : kOther;
+            m_path[m_depth++] = code;
             const bool ok = value();
             --m_depth;
             if (!ok) return false;
@@ -191,7 +267,7 @@ private:
         }
         for (;;) {
             skipSpace();
-            m_path[m_depth++] = "[]";
+            m_path[m_depth++] = kElement;
             const bool ok = value();
             --m_depth;
             if (!ok) return false;
@@ -211,7 +287,7 @@ private:
     const char* m_p;
     const char* m_begin;
     const char* m_end;
-    std::array<std::string_view, kMaxDepth + 1> m_path{};
+    std::array<Key, kMaxDepth + 1> m_path{};
     size_t m_depth = 0;
     std::vector<CompactEntry>* m_out = nullptr;
     CompactEntry* m_entry = nullptr;

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/time/TimeZoneService.h"
 #include "tools/content/CompactForecast.h"
@@ -250,6 +251,9 @@ std::map<std::string, CachedAnswer> readCache(const std::filesystem::path& path)
 
 std::string cacheText(const std::map<std::string, CachedAnswer>& cache) {
     std::string out = kCacheHeader;
+    size_t size = out.size();
+    for (const auto& [url, a] : cache) size += 4 + url.size() + 8 + 8 + 4 + a.points.size() * (8 + 8 + 1 + 1);
+    out.reserve(size);
     for (const auto& [url, a] : cache) {
         put(&out, static_cast<uint32_t>(url.size()));
         out += url;
@@ -275,7 +279,13 @@ std::optional<std::vector<ForecastPoint>> forecastPoints(std::string_view json, 
         *error = "no forecast time series in the document";
         return std::nullopt;
     }
-    const auto& table = symbolTable();
+    // Symbols by their text for the lookups below, which run once per entry.
+    static const auto bySymbol = [] {
+        std::unordered_map<std::string_view, std::map<std::string, SymbolInfo, std::less<>>::const_iterator>
+            index;
+        for (auto it = symbolTable().begin(); it != symbolTable().end(); ++it) index.emplace(it->first, it);
+        return index;
+    }();
     std::vector<ForecastPoint> points;
     points.reserve(entries->size());
     for (const CompactEntry& entry : *entries) {
@@ -297,13 +307,19 @@ std::optional<std::vector<ForecastPoint>> forecastPoints(std::string_view json, 
         if (!entry.symbol6.empty()) symbol = entry.symbol6, p.hours = 6;
         if (!entry.symbol1.empty()) symbol = entry.symbol1, p.hours = 1;
         if (p.hours > 0) {
-            const auto found = table.find(symbol);
-            if (found == table.end()) {
-                *error = "an unknown weather symbol '" + std::string(symbol) + "'";
-                return std::nullopt;
+            // Neighbouring entries mostly repeat the symbol before them.
+            if (!points.empty() && points.back().symbol && *points.back().symbol == symbol) {
+                p.symbol = points.back().symbol;
+                p.info = points.back().info;
+            } else {
+                const auto found = bySymbol.find(symbol);
+                if (found == bySymbol.end()) {
+                    *error = "an unknown weather symbol '" + std::string(symbol) + "'";
+                    return std::nullopt;
+                }
+                p.symbol = &found->second->first;
+                p.info = &found->second->second;
             }
-            p.symbol = &found->first;
-            p.info = &found->second;
         }
         points.push_back(p);
     }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,13 @@ namespace {
 
 using namespace tripora;
 using Clock = std::chrono::steady_clock;
+
+// The CPU time of the whole process (every thread, the server's too), in milliseconds.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 std::string isoTime(int64_t t) {
     const time_t tt = static_cast<time_t>(t);
@@ -126,27 +134,44 @@ size_t curlAlone(Setup& s) {
 void BM_ForecastFetchAgainstCurlAlone(benchmark::State& state) {
     static Setup s;
     double fetchMs = 0, floorMs = 0;
+    std::vector<double> ratios;
+    double fetchCpu = 0, floorCpu = 0;
     for (auto _ : state) {
+        const double c0 = processCpuMs();
         const auto t0 = Clock::now();
         const size_t bytes = curlAlone(s);
         const auto t1 = Clock::now();
+        const double c1 = processCpuMs();
         std::ostringstream log;
         const content::FetchOutcome o = content::fetchForecasts(s.options, log);
         const auto t2 = Clock::now();
+        fetchCpu += processCpuMs() - c1;
+        floorCpu += c1 - c0;
         if (!o.ok || bytes < s.urls.size() * s.body.size()) {
             state.SkipWithError(("the fetch or the floor failed: " + log.str()).c_str());
             return;
         }
         const double f = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        floorMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double floor = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        floorMs += floor;
         fetchMs += f;
+        ratios.push_back(f / floor);
         state.SetIterationTime(f / 1000.0);
     }
+    // Each run beside the floor run just before it: the median of these ratios is the
+    // figure a busy moment of the machine moves least.
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     const double n = static_cast<double>(state.iterations());
     state.counters["cities"] = static_cast<double>(s.urls.size());
     state.counters["fetch_ms"] = fetchMs / n;
     state.counters["floor_ms"] = floorMs / n;
     state.counters["time_ratio"] = floorMs > 0 ? fetchMs / floorMs : 0;
+    // The CPU the process spent (client, server and any helper thread), which the other
+    // programs of a busy machine move little.
+    state.counters["cpu_ratio"] = floorCpu > 0 ? fetchCpu / floorCpu : 0;
+    state.counters["fetch_cpu_ms"] = fetchCpu / n;
+    state.counters["floor_cpu_ms"] = floorCpu / n;
 }
 BENCHMARK(BM_ForecastFetchAgainstCurlAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

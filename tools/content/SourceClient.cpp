@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <mutex>
@@ -12,10 +15,9 @@ namespace tripora::content {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// Header names compare without regard to case.
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -34,6 +36,7 @@ struct SourceClient::Impl {
     CURL* curl = nullptr;
     // Per request:
     SourceAnswer answer;
+    size_t lastBodySize = 0;
     bool tooBig = false;
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -59,16 +62,16 @@ struct SourceClient::Impl {
         }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return size * count;
-        const std::string name = lower(trimmed(line.substr(0, colon)));
+        const std::string_view name = trimmed(line.substr(0, colon));
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (name == "last-modified") {
+        if (sameName(name, "last-modified")) {
             self->answer.lastModified = platform::parseHttpDate(value);
-        } else if (name == "expires") {
+        } else if (sameName(name, "expires")) {
             // An unreadable Expires ("0", "-1") means already expired.
             self->answer.expires = platform::parseHttpDate(value).value_or(0);
-        } else if (name == "date") {
+        } else if (sameName(name, "date")) {
             self->answer.date = platform::parseHttpDate(value);
-        } else if (name == "retry-after") {
+        } else if (sameName(name, "retry-after")) {
             if (!value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos &&
                 value.size() < 10) {
                 self->answer.retryAfter = std::stoll(std::string(value));
@@ -115,10 +118,12 @@ SourceClient::~SourceClient() {
 SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifModifiedSince) {
     Impl& d = *m_impl;
     d.answer = SourceAnswer{};
+    // Room for a body as large as the last one, so that it does not grow step by step.
+    d.answer.body.reserve(d.lastBodySize);
     d.tooBig = false;
     if (!d.curl) {
         d.answer.error = "no HTTP client";
-        return d.answer;
+        return std::move(d.answer);
     }
     CURL* c = d.curl;
     const std::string target(url);
@@ -142,11 +147,12 @@ SourceAnswer SourceClient::get(std::string_view url, std::optional<int64_t> ifMo
                              : curl_easy_strerror(result);
         d.answer.status = 0;
         d.answer.body.clear();
-        return d.answer;
+        return std::move(d.answer);
     }
     d.answer.status = static_cast<int>(status);
     if (status != 200) d.answer.body.clear();
-    return d.answer;
+    d.lastBodySize = std::min(d.answer.body.size(), d.limits.maxBodyBytes);
+    return std::move(d.answer);
 }
 
 }  // namespace tripora::content

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared/ContentLocation.h"
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ContentRefresher.h"
 #include "tools/content/ContentServer.h"
@@ -313,7 +314,7 @@ int service(const std::vector<std::string>& options) {
         const int made = generate(dir, {});
         if (made != 0) return made;
     }
-    std::vector<std::string> all = {"--port", "8380", "--refresh", "1h"};
+    std::vector<std::string> all = {"--port", std::to_string(tripora::kContentServicePort), "--refresh", "1h"};
     all.insert(all.end(), options.begin(), options.end());  // later options win
     return serve(dir, all);
 }

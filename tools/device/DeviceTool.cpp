@@ -35,6 +35,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/DeviceClock.h"
 #include "shared/CurrencyStore.h"
+#include "shared/NotifyTodayItem.h"
 #include "shared/WeatherStore.h"
 #include "shared/ZoneBias.h"
 
@@ -64,7 +65,8 @@ const char* const kUsageText =
     "  set-time LOCAL-TIME         set the device's local time, e.g. 2027-01-15T07:00:00\n"
     "  set-zone INDEX              set the device's zone (its local time stays)\n"
     "  init                        first start of the program's stores and version values\n"
-    "  apply-feed FILE             apply a forecast feed, today taken from the device clock\n"
+    "  apply-feed FILE             apply a forecast feed, today taken from the device clock, and\n"
+    "                              tell the Today item to reload\n"
     "  apply-rates FILE            merge a rates file into the currencies\n"
     "  convert AMOUNT FROM TO      AMOUNT of currency FROM in currency TO (symbols as stored,\n"
     "                              e.g. USD), as the Currency Converter shows it (0 for an\n"
@@ -583,6 +585,8 @@ int storeCommand(Context& c, const std::vector<std::string>& a) {
         const auto today = SystemTime::fromSeconds(platform::DeviceClock::forDevice().localSeconds());
         const FeedResult r = applyForecastFeed(weather, bytes, today);
         if (!r.error.empty()) return c.fail(kFailed, "the feed was not applied: " + r.error);
+        // As the program and the sync provider do: the Today item shows the new forecast.
+        notifyTodayItem(0);
         c.out << "records refreshed " << r.refreshed << "\nlines for unknown cities " << r.unknown
               << "\nlines not applied " << r.failed << "\n";
         return kOk;

@@ -1,4 +1,4 @@
-#include "app/cities/CityRecord.h"
+#include "shared/CityRecord.h"
 
 #include <cstdlib>
 

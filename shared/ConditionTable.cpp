@@ -1,9 +1,8 @@
-#include "app/online/ConditionTable.h"
+#include "shared/ConditionTable.h"
 
 #include <charconv>
 #include <cstdlib>
 
-#include "app/resources/Resources.h"
 #include "platform/text/Utf.h"
 
 namespace tripora {
@@ -64,11 +63,6 @@ ConditionTable::ConditionTable(std::string_view text) {
         condition.text = text::widenLatin1(textField);
         m_conditions.emplace(code, std::move(condition));
     }
-}
-
-const ConditionTable& ConditionTable::builtIn() {
-    static const ConditionTable table(resources::longStringData(181).value_or(std::string_view()));
-    return table;
 }
 
 Condition ConditionTable::lookup(unsigned code) const {

@@ -1,4 +1,4 @@
-#include "app/online/ConditionPictures.h"
+#include "shared/gui/ConditionPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,6 +7,8 @@
 namespace tripora {
 
 namespace {
+
+constexpr qreal kDesignSize = 43;
 
 const QColor kSun(247, 178, 35);
 const QColor kSunEdge(214, 122, 16);
@@ -136,7 +138,8 @@ void drawStar(QPainter& g, QPointF centre, qreal radius) {
 
 }  // namespace
 
-QPixmap conditionPicture(int bitmap, qreal dpr) {
+QImage conditionPicture(int bitmap, int size, qreal dpr) {
+    if (size < 1) return {};
     switch (bitmap) {
         case 193:
         case 195:
@@ -151,11 +154,13 @@ QPixmap conditionPicture(int bitmap, qreal dpr) {
         default:
             return {};
     }
-    QPixmap p(qRound(kConditionPictureSize * dpr), qRound(kConditionPictureSize * dpr));
+    QImage p(qRound(size * dpr), qRound(size * dpr), QImage::Format_ARGB32_Premultiplied);
     p.setDevicePixelRatio(dpr);
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
+    // The shapes below are laid out on a 43-pixel square.
+    g.scale(size / kDesignSize, size / kDesignSize);
     const QRectF upperCloud(3, 6, 37, 22);
     switch (bitmap) {
         case 193:  // sunny

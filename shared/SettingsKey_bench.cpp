@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/core/SettingsKey.h"
 #include "platform/testing/TestSupport.h"
+#include "shared/SettingsKey.h"
 
 namespace {
 
@@ -41,8 +41,10 @@ void BM_RawSqlitePointQuery(benchmark::State& state) {
     sqlite3_int64 keyId = 0;
     {
         sqlite3_stmt* k = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id FROM reg_keys WHERE path = 'hkey_local_machine\\software\\norvane\\tripora\\options'",
-                           -1, &k, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT id FROM reg_keys WHERE path = 'hkey_local_machine\\software\\norvane\\tripora\\options'",
+            -1, &k, nullptr);
         if (sqlite3_step(k) == SQLITE_ROW) keyId = sqlite3_column_int64(k, 0);
         sqlite3_finalize(k);
     }

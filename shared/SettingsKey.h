@@ -27,6 +27,10 @@ public:
     const std::u16string& path() const { return m_path; }
 
     bool readNumber(std::u16string_view name, int32_t* value, int32_t defaultValue) const;
+    // Reads a number without creating anything: true when the key and the value exist
+    // and the value reads; otherwise the out value is the default and nothing is written.
+    // For readers of another program's settings that must not seed them.
+    bool peekNumber(std::u16string_view name, int32_t* value, int32_t defaultValue) const;
 
     // Reads a string into a buffer of `bufferBytes` bytes: at most bufferBytes / 2 - 1
     // characters fit with their NUL. A default that does not fit is cut to fit.
@@ -38,7 +42,8 @@ public:
     // key gets no value and a missing value leaves the buffer alone (false); with a
     // default, a value missing from an existing key copies the default (*size bytes)
     // and counts as read (true).
-    bool readBytes(std::u16string_view name, uint8_t* buffer, uint32_t* size, const uint8_t* defaultBytes) const;
+    bool readBytes(std::u16string_view name, uint8_t* buffer, uint32_t* size,
+                   const uint8_t* defaultBytes) const;
 
     void writeNumber(std::u16string_view name, int32_t value) const;
     void writeText(std::u16string_view name, std::u16string_view text) const;

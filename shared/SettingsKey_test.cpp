@@ -1,7 +1,7 @@
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "platform/device/DeviceDirectory.h"
 #include "platform/registry/Registry.h"
@@ -53,6 +53,22 @@ TEST(SettingsKey, AMissingValueInAnExistingKeyGivesTheDefaultWithoutWritingIt) {
     EXPECT_EQ(id, 5);
 }
 
+TEST(SettingsKey, PeekingReadsWhatExistsAndCreatesNothing) {
+    ScopedDevice device;
+    const SettingsKey options(u"Software\\Norvane\\Tripora\\Options");
+    int32_t temperature = 77;
+    EXPECT_FALSE(options.peekNumber(u"Temperature", &temperature, 0));  // no key
+    EXPECT_EQ(temperature, 0);
+    RegKey key;
+    EXPECT_NE(RegistryHive::device()->openKey(RegRoot::LocalMachine, options.path(), &key), RegStatus::Ok);
+    options.writeNumber(u"Other", 3);
+    EXPECT_FALSE(options.peekNumber(u"Temperature", &temperature, 0));  // no value
+    EXPECT_FALSE(valueExists(options.path(), u"Temperature"));
+    options.writeNumber(u"Temperature", 1);
+    EXPECT_TRUE(options.peekNumber(u"Temperature", &temperature, 0));
+    EXPECT_EQ(temperature, 1);
+}
+
 TEST(SettingsKey, NumbersRoundTripIncludingNegatives) {
     ScopedDevice device;
     const SettingsKey key(u"Software\\Norvane\\Tripora\\CityMap");
@@ -83,7 +99,7 @@ TEST(SettingsKey, TextHonoursTheCallersBuffer) {
         std::u16string expected;
     } cases[] = {
         {std::u16string(50, u'a'), 102, true, std::u16string(50, u'a')},  // 51 chars with NUL = 102 bytes
-        {std::u16string(50, u'a'), 101, false, u"default"},                // one byte short: counts as missing
+        {std::u16string(50, u'a'), 101, false, u"default"},               // one byte short: counts as missing
         {std::u16string(51, u'b'), 102, false, u"default"},
         {u"Wake up", 101, true, u"Wake up"},
         {u"Version \t", 6, false, u"de"},  // the default is cut to the buffer too
@@ -150,8 +166,9 @@ TEST(SettingsKey, AValueWrittenByAnotherProcessIsSeenAtTheNextRead) {
     options.readNumber(u"Temperature", &value, 1);
     ASSERT_EQ(value, 1);
     const auto tool = tripora::testing::builtProgram("tools/device/tripora-device").string();
-    const auto r = tripora::testing::runProcess({tool, "--device", device.path().string(), "reg", "set",
-                                                 "Software\\Norvane\\Tripora\\Options", "Temperature", "--dword", "0"});
+    const auto r =
+        tripora::testing::runProcess({tool, "--device", device.path().string(), "reg", "set",
+                                      "Software\\Norvane\\Tripora\\Options", "Temperature", "--dword", "0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(options.readNumber(u"Temperature", &value, 1));
     EXPECT_EQ(value, 0);

@@ -1,4 +1,5 @@
-// Where the Options dialog keeps the user's choices: the forecasts' temperature unit.
+// Where the Options dialog keeps the user's choices: the forecasts' temperature unit (read by the
+// forecast dialog and the Today item).
 #pragma once
 
 namespace tripora {

@@ -1,4 +1,4 @@
-// The weather condition table (table 181): for each condition code of a forecast, the
+// The weather condition table (the program's table 181, the Today item's 163): for each condition code of a forecast, the
 // number of its picture and the text the forecast shows, such as "300,10,Strong Storms".
 //
 // A code is found only as the whole first field of a line: 40 is not 4400's line, nor
@@ -33,8 +33,6 @@ public:
     // text ends at its first NUL. When a code is listed twice its first line counts.
     explicit ConditionTable(std::string_view tableText);
 
-    // The program's own table (resource 181); empty when the program has none.
-    static const ConditionTable& builtIn();
 
     // The condition of a code: its line's picture and text; none and empty text when
     // the table does not list it.

@@ -1,4 +1,4 @@
-// Where the Clocks tab keeps its cities and the alarm's state.
+// Where the Clocks tab keeps its cities and the alarm's state; the Today item reads the cities.
 #pragma once
 
 namespace tripora {

@@ -1,4 +1,4 @@
-#include "app/core/SettingsKey.h"
+#include "shared/SettingsKey.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +23,8 @@ bool queryNumber(const RegKey& key, std::u16string_view name, int32_t* value) {
     uint8_t bytes[4];
     uint32_t size = sizeof bytes;
     if (key.queryValue(name, nullptr, bytes, &size) != RegStatus::Ok || size != 4) return false;
-    *value = static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    *value = static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                                  (static_cast<uint32_t>(bytes[3]) << 24));
     return true;
 }
 
@@ -56,6 +57,17 @@ bool SettingsKey::readNumber(std::u16string_view name, int32_t* value, int32_t d
         return false;
     }
     if (queryNumber(key, name, value)) return true;
+    *value = defaultValue;
+    return false;
+}
+
+bool SettingsKey::peekNumber(std::u16string_view name, int32_t* value, int32_t defaultValue) const {
+    RegKey key;
+    auto hive = platform::RegistryHive::device();
+    if (hive && hive->openKey(platform::RegRoot::LocalMachine, m_path, &key) == RegStatus::Ok &&
+        queryNumber(key, name, value)) {
+        return true;
+    }
     *value = defaultValue;
     return false;
 }
