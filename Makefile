@@ -46,7 +46,7 @@ run: build
 	@scripts/run-tripora $(BUILD_DIR) $(if $(ZOOM),--zoom $(ZOOM))
 
 install: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tripora tripora-device tripora-content tripora-shell tripora-sync TPDevice TPToday tripora_icons
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tripora tripora-device tripora-content tripora-shell tripora-sync TPDevice TPToday TPDesktop tripora_icons
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:

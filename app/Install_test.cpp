@@ -149,6 +149,16 @@ TEST(MakeInstall, PutsTheProgramsHelpDesktopEntryAndIconAtTheirPlaces) {
                                       (device.path() / "d").string(), "rates", rates.string()});
         EXPECT_EQ(push.exitCode, 1) << push.out << push.err;
         EXPECT_NE(push.out.find("Setup 0x80004005\n"), std::string::npos) << push.out << push.err;
+
+        // It registers the installed desktop provider, by the path it was installed at.
+        const fs::path desktopLibrary = root / "lib/tripora/libTPDesktop.so";
+        EXPECT_TRUE(fs::is_regular_file(desktopLibrary));
+        const auto reg = runProcess({(root / "bin/tripora-sync").string(), "register", "--desktop",
+                                     (device.path() / "desk").string(), "--device", (device.path() / "d").string()});
+        EXPECT_EQ(reg.exitCode, 0) << reg.out << reg.err;
+        EXPECT_NE(reg.out.find("DllRegisterServer 0x00000000 (" + fs::weakly_canonical(desktopLibrary).string() + ")\n"),
+                  std::string::npos)
+            << reg.out << reg.err;
     }
 }
 

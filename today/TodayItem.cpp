@@ -100,7 +100,7 @@ void TodayItem::reload() {
 }
 
 bool TodayItem::updateMinutes(const platform::DeviceClock::Reading& now) {
-    if (!m_snapshot || !m_snapshot->clocks[0].valid) return false;
+    if (!m_snapshot) return false;
     const int64_t localMinute = platform::floorDiv(now.local, 60);
     const int64_t utcMinute = platform::floorDiv(now.utc, 60);
     const auto fresh = [&](const TodayClockEntry& e) {
@@ -108,12 +108,18 @@ bool TodayItem::updateMinutes(const platform::DeviceClock::Reading& now) {
     };
     bool changed = false;
     TodayClockEntry& home = m_snapshot->clocks[0];
-    if (!fresh(home)) {
-        home.bias = zoneBiasAtInstant(*m_setup.zones, home.zoneIndex, now.utc).value_or(0);
-        home.localMinute = localMinute;
-        home.utcMinute = utcMinute;
-        home.shownTime = SystemTime::fromSeconds(now.local);
-        changed = true;
+    // Without a home city the other clocks are reckoned from the device's own zone, so
+    // they still tell their cities' time.
+    int32_t homeBias = static_cast<int32_t>(platform::floorDiv(now.utc - now.local, 60));
+    if (home.valid) {
+        if (!fresh(home)) {
+            home.bias = zoneBiasAtInstant(*m_setup.zones, home.zoneIndex, now.utc).value_or(0);
+            home.localMinute = localMinute;
+            home.utcMinute = utcMinute;
+            home.shownTime = SystemTime::fromSeconds(now.local);
+            changed = true;
+        }
+        homeBias = home.bias;
     }
     for (int row = 1; row < 3; ++row) {
         TodayClockEntry& e = m_snapshot->clocks[row];
@@ -121,7 +127,7 @@ bool TodayItem::updateMinutes(const platform::DeviceClock::Reading& now) {
         e.bias = zoneBiasAtInstant(*m_setup.zones, e.zoneIndex, now.utc).value_or(0);
         e.localMinute = localMinute;
         e.utcMinute = utcMinute;
-        e.shownTime = cityLocalTime(now, home.bias, e.bias);
+        e.shownTime = cityLocalTime(now, homeBias, e.bias);
         changed = true;
     }
     return changed;
@@ -132,9 +138,10 @@ bool TodayItem::clockUpdate() {
         reload();
         return true;
     }
-    if (!m_snapshot || !m_snapshot->clocks[0].valid) return false;
+    if (!m_snapshot) return false;
     const auto now = m_clock.now();
-    if (!sameDate(SystemTime::fromSeconds(now.local), m_snapshot->clocks[0].reloadTime)) {
+    if (m_snapshot->clocks[0].valid &&
+        !sameDate(SystemTime::fromSeconds(now.local), m_snapshot->clocks[0].reloadTime)) {
         reload();
         return true;
     }

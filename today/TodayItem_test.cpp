@@ -329,6 +329,24 @@ TEST_F(TodayItemTest, AMissingClockCityLeavesOnlyItsRowEmpty) {
     EXPECT_FALSE(contains(texts, "London"));
 }
 
+TEST_F(TodayItemTest, WithItsHomeCityGoneTheOtherClocksStillTellTheirCitysTime) {
+    SettingsKey(kClockCitiesKey).writeNumber(kClockCityValues[0], 999999);  // no such record
+    auto item = makeItem();
+    item->refresh(record);
+    const auto& rows = item->snapshot()->clocks;
+    ASSERT_FALSE(rows[0].valid);
+    ASSERT_TRUE(rows[1].valid && rows[2].valid);
+    const auto texts = drawnTexts(*item, record.height);
+    for (int row = 1; row < 3; ++row) {
+        const auto zone = platform::TimeZoneService::system().zoneName(city(rows[row].name).timeZoneIndex);
+        ASSERT_TRUE(zone);
+        const testing::SystemTzOffsets tz(*zone);
+        const int64_t local = kFridayNoonUtc - int64_t{tz.biasAt(kFridayNoonUtc)} * 60;
+        const QTime time(static_cast<int>(local / 3600 % 24), static_cast<int>(local / 60 % 60));
+        EXPECT_TRUE(contains(texts, timeWithoutSeconds(time).toStdString())) << *zone;
+    }
+}
+
 TEST_F(TodayItemTest, ClocksAreRecomputedOncePerMinuteAndEverythingReloadsAfterMidnight) {
     storeForecast(0);
     ASSERT_TRUE(clock.setLocalTime(platform::daysFromCivil(2027, 1, 15) * 86400 + 23 * 3600 + 58 * 60 + 30));

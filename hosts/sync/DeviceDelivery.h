@@ -38,6 +38,9 @@ DeviceDelivery deliverPacket(const DeviceProvider& provider, const std::vector<u
 // (when given) says whether that happened.
 DeviceDelivery deliverToDevice(const std::vector<uint8_t>& packet, bool* installed = nullptr);
 
+// A status code as printed: "0x" and eight upper-case hex digits.
+std::string statusHex(TpStatus status);
+
 // The statuses, one step a line: "InitObjType 1", "Setup 0x00000000", ...,
 // "InitObjType(null) 1". Steps not reached are left out.
 void printDelivery(const DeviceDelivery& delivery, std::ostream& out);

@@ -1,10 +1,12 @@
-// Pushes while the device's other programs run: the program, the shell and the Today
-// item (a real process with the Today item's window in the shell's chain), and several
-// writers of one device at once.
+// Pushes while the device's other programs run: the program, and the shell hosting the
+// Today item (whose report tells what the item draws), and several writers of one device
+// at once with the Today item reloading.
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,8 +25,6 @@
 #include "platform/text/Utf.h"
 #include "platform/time/DeviceClock.h"
 #include "platform/windows/WindowBus.h"
-#include "platform/windows/test/WindowBusWorker.h"
-#include "platform/windows/test/WindowBusWorkerProcess.h"
 #include "shared/CurrencyStore.h"
 #include "shared/Messages.h"
 #include "shared/SystemTime.h"
@@ -62,6 +62,11 @@ protected:
                                   u"Software\\Norvane\\Tripora\\Clocks\\City", &key),
                   platform::RegStatus::Ok);
         key.setDword(u"City1", 1);
+        // The Today item shows temperatures in Celsius, converted from the stores' Fahrenheit.
+        ASSERT_EQ(
+            hive->createKey(platform::RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Options", &key),
+            platform::RegStatus::Ok);
+        key.setDword(u"Temperature", 0);
     }
     void TearDown() override { platform::releaseSharedInDirectory(device.path()); }
 
@@ -99,27 +104,99 @@ protected:
         return "";
     }
 
+    // Makes the stored city `name` the home city, the one whose forecast the Today item shows.
+    void makeHomeCity(const std::string& name) {
+        const std::regex record("\\{\"id\":([0-9]+),\"props\":\\{\"201\":\"" + name + "\"");
+        std::smatch m;
+        const std::string cities = deviceTool({"db", "dump", "TpCity"}).out;
+        ASSERT_TRUE(std::regex_search(cities, m, record)) << name;
+        const auto set = deviceTool(
+            {"reg", "set", "Software\\Norvane\\Tripora\\Clocks\\City", "City1", "--dword", m[1].str()});
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+    }
+    // The shell with the suite's Today item, writing what its Today screen shows to `report`.
+    ChildProcess startShell(const std::filesystem::path& report) {
+        return ChildProcess({builtProgram("hosts/shell/tripora-shell").string(), "--device", dir(),
+                             "--report", report.string()},
+                            {"QT_QPA_PLATFORM=offscreen", kFakeTime});
+    }
+    static std::string read(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
     TempDir device, files;
 };
 
-// The Today item's window below the shell's two "Worker" windows, in a process of its own.
-struct TodayItem {
-    explicit TodayItem(const std::filesystem::path& device)
-        : process(device, {"0:Worker", "1:Worker", "2:NorvaneTPToday"}),
-          bus(platform::WindowBus::forDevice(device)) {}
-    int64_t refreshes() {
-        return bus->send(process.window(3), platform::testworker::kCountOf, kMsgTodayRefresh, 0).value_or(-1);
+// The Today screen's refresh count in its report; -1 before the first report.
+int refreshOf(const std::string& report) {
+    return report.rfind("refresh ", 0) == 0 ? std::stoi(report.substr(8)) : -1;
+}
+
+// The forecast columns the Today item drew, left to right, as "Fri 10..04" (the weekday
+// above the column's temperatures); empty when it drew none.
+std::vector<std::string> forecastColumns(const std::string& report) {
+    static const std::regex text(R"re(^text (-?[0-9]+),(-?[0-9]+),[0-9]+,[0-9]+ (.*)$)re");
+    static const std::regex weekday("Sun|Mon|Tue|Wed|Thu|Fri|Sat");
+    static const std::regex temperatures(R"re(( {2}|-?[0-9]{2,})\.\.( {2}|-?[0-9]{2,}))re");
+    std::map<int, std::pair<int, std::string>> days, temps;  // by left edge: top, text
+    std::istringstream lines(report);
+    std::smatch m;
+    for (std::string l; std::getline(lines, l);) {
+        if (!std::regex_match(l, m, text)) continue;
+        const int x = std::stoi(m[1]), y = std::stoi(m[2]);
+        const std::string shown = m[3];
+        if (std::regex_match(shown, weekday)) days[x] = {y, shown};
+        if (std::regex_match(shown, temperatures)) temps[x] = {y, shown};
     }
-    platform::testworker::WindowBusWorkerProcess process;
-    std::shared_ptr<platform::WindowBus> bus;
-};
+    std::vector<std::string> out;
+    for (const auto& [x, day] : days) {
+        const auto t = temps.find(x);
+        out.push_back(day.second + " " +
+                      (t != temps.end() && t->second.first > day.first ? t->second.second : "?"));
+    }
+    return out;
+}
+
+// A Fahrenheit temperature as the item shows it in Celsius: (F - 32) x 5/9, whole
+// degrees toward zero, at least two digits.
+std::string celsiusText(int fahrenheit) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.2d", static_cast<int>(std::trunc((fahrenheit - 32) * 5.0 / 9.0)));
+    return buffer;
+}
+
+// The columns the item should draw for the forecast days (high, low in Fahrenheit)
+// starting at the device's weekday `firstWeekday` (0 = Sunday).
+std::vector<std::string> expectedColumns(int firstWeekday, const std::vector<std::pair<int, int>>& days) {
+    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::vector<std::string> out;
+    for (size_t k = 0; k < days.size(); ++k) {
+        out.push_back(std::string(names[(firstWeekday + k) % 7]) + " " + celsiusText(days[k].first) + ".." +
+                      celsiusText(days[k].second));
+    }
+    return out;
+}
+
+// The device's today at the pinned instant, at midnight.
+SystemTime deviceToday(const std::filesystem::path& device) {
+    const auto fixed =
+        std::make_shared<platform::FixedUtcSource>(*platform::parseIsoSeconds(kFakeUtc) * 1000);
+    SystemTime today = SystemTime::fromSeconds(platform::DeviceClock(device, fixed).localSeconds());
+    today.hour = today.minute = today.second = 0;
+    return today;
+}
 
 TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAndTheTodayItem) {
     const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", kFakeTime};
     ChildProcess program({builtProgram("app/tripora").string(), "--device", dir()}, env);
-    ChildProcess shell({builtProgram("hosts/shell/tripora-shell").string(), "--device", dir()}, env);
-    TodayItem today(device.path());
-    ASSERT_TRUE(today.process.ready());
+    const auto report = files.path() / "today.txt";
+    ChildProcess shell = startShell(report);
+    std::string started;
+    ASSERT_TRUE(shell.readLine(&started));
+    ASSERT_NE(started.find("with 1 Today item"), std::string::npos) << started;
     auto bus = platform::WindowBus::forDevice(device.path());
     const auto frame = [&]() -> platform::WindowId {
         for (const auto& w : bus->topLevelWindows())
@@ -130,38 +207,66 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
         << "the program never showed its frame";
     // The program has made and seeded its stores by the time its frame shows.
     ASSERT_TRUE(waitFor([&] { return rates().size() == 162; }));
+    // Once the screen has refreshed after the stores were seeded, the item holds no
+    // request to reload that came before this point.
+    const int seeded = refreshOf(read(report));
+    ASSERT_TRUE(waitFor([&] { return refreshOf(read(report)) > std::max(seeded, 2); })) << read(report);
+    // The item has no home city yet (it shows only its other two clocks, New York and
+    // Tokyo); London becomes it, which the item sees when it next reloads its data, as a
+    // push tells it to.
+    makeHomeCity("London");
+    EXPECT_EQ(read(report).find("London"), std::string::npos) << read(report);
 
     const auto pushed = push("rates", file("currency.dat", "USD,1.25\r\nJPY,150.5\r\nXXX,3\r\n"));
     EXPECT_EQ(pushed.exitCode, 0) << pushed.out << pushed.err;
-    EXPECT_EQ(today.refreshes(), 1);
     const auto after = rates();
     EXPECT_EQ(after.at("USD"), 1.25);
     EXPECT_EQ(after.at("JPY"), static_cast<double>(150.5f));
     EXPECT_EQ(after.size(), 162u);
     EXPECT_NE(deviceTool({"reg", "get", "Software\\Norvane\\Tripora\\Currency", "Last_Update"}).out, "");
+    // Rates do not show on the item, but the push told it to reload: it now shows the new
+    // home city, still without a forecast dated for it.
+    std::string shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = read(report);
+        return shown.find("London") != std::string::npos;
+    })) << shown;
+    EXPECT_NE(shown.find("ActiveSync to get"), std::string::npos) << shown;
+    EXPECT_EQ(forecastColumns(shown), std::vector<std::string>()) << shown;
 
     // A city the program seeded; day 1 named Thursday, the day before the device's Friday.
     const auto forecast =
         push("forecast", file("norvane.fcs",
-                              "header\nUSNY0996|THU|50|40|3|FRI|51|41|4|SAT|52|42|5|SUN|53|43|6|"
+                              "header\nUKXX0085|THU|50|40|3|FRI|51|41|4|SAT|52|42|5|SUN|53|43|6|"
                               "MON|54|44|7|\n"));
     EXPECT_EQ(forecast.exitCode, 0) << forecast.out << forecast.err;
-    EXPECT_EQ(today.refreshes(), 2);
     // Dated the device's today (with the host's zone, Friday 15 January 2027 in most of the
     // world), not the day before that the day name says.
-    const auto fixed =
-        std::make_shared<platform::FixedUtcSource>(*platform::parseIsoSeconds(kFakeUtc) * 1000);
-    SystemTime deviceToday =
-        SystemTime::fromSeconds(platform::DeviceClock(device.path(), fixed).localSeconds());
-    deviceToday.hour = deviceToday.minute = deviceToday.second = 0;
+    const SystemTime today = deviceToday(device.path());
     std::string hex;
-    for (const uint8_t b : deviceToday.toBytes()) {
+    for (const uint8_t b : today.toBytes()) {
         static const char digits[] = "0123456789abcdef";
         hex += digits[b >> 4];
         hex += digits[b & 15];
     }
-    const std::string ny = weatherLine("USNY0996");
-    EXPECT_NE(ny.find("\"602\":\"" + hex + "\""), std::string::npos) << ny << " " << hex;
+    const std::string london = weatherLine("UKXX0085");
+    EXPECT_NE(london.find("\"602\":\"" + hex + "\""), std::string::npos) << london << " " << hex;
+
+    // The item shows the forecast within one refresh: the report read now is of refresh N
+    // at the latest, N + 1 may have begun before the message came, so N + 2 at the latest.
+    // Its columns start at the device's weekday (the C library's, from the device's local
+    // time) with the record's first three days.
+    const int afterPush = refreshOf(read(report));
+    std::tm civil{};
+    const std::time_t local = *today.toSeconds();
+    ASSERT_NE(::gmtime_r(&local, &civil), nullptr);
+    const auto expected = expectedColumns(civil.tm_wday, {{50, 40}, {51, 41}, {52, 42}});
+    ASSERT_TRUE(waitFor([&] {
+        shown = read(report);
+        return forecastColumns(shown) == expected;
+    })) << shown;
+    EXPECT_LE(refreshOf(shown), afterPush + 2) << shown;
+    EXPECT_EQ(shown.find("ActiveSync to get"), std::string::npos) << shown;
 
     // The program and the shell still run and answer.
     EXPECT_EQ(::kill(program.pid(), 0), 0);
@@ -170,7 +275,7 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
     program.kill(SIGTERM);
     shell.kill(SIGTERM);
     program.wait();
-    shell.wait();
+    EXPECT_EQ(shell.wait(), 0);
 }
 
 // The five highs of a forecast dump line ("605", little-endian 16-bit), empty when absent.
@@ -193,34 +298,52 @@ std::string feedLine(const std::string& code, int high) {
     return line + "|\n";
 }
 
-// The program updating, a push and the Today item reloading, all at once on one device:
-// every write arrives whole (a reader never sees part of an object), none is lost, and
-// the stores keep their records.
+// The program updating, a push and the Today item reloading (in the running shell, told
+// by each write), all at once on one device: every write arrives whole (neither the item
+// nor a reader in this process ever sees part of an object), none is lost, and the stores
+// keep their records.
 TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
     const auto init = deviceTool({"init"});
     ASSERT_EQ(init.exitCode, 0) << init.err;
-    TodayItem today(device.path());
-    ASSERT_TRUE(today.process.ready());
+    // The program's city is the home city, whose forecast the item draws.
+    makeHomeCity("New York NY");
+    const auto report = files.path() / "today.txt";
+    ChildProcess shell = startShell(report);
+    ASSERT_TRUE(waitFor([&] { return refreshOf(read(report)) >= 2; })) << read(report);
     const std::string programCity = "USNY0996", syncCity = "UKXX0085";
     ASSERT_NE(weatherLine(programCity), "");
     ASSERT_NE(weatherLine(syncCity), "");
 
     constexpr int kRounds = 8;
     const auto value = [](double base, int round) { return base + round / 8.0; };  // exact in a float
+    // The program's highs: whole degrees Celsius apart, so that each round draws differently.
+    const auto programHigh = [](int round) { return 32 + 9 * round; };
+    const SystemTime today = deviceToday(device.path());
+    std::tm civil{};
+    const std::time_t local = *today.toSeconds();
+    ASSERT_NE(::gmtime_r(&local, &civil), nullptr);
+    // What the item draws for round i of the program's forecast: its first three days.
+    const auto drawn = [&](int round) {
+        const std::pair<int, int> day{programHigh(round), 1};
+        return expectedColumns(civil.tm_wday, {day, day, day});
+    };
     // Round 0 before the start, so that every group of rates starts equal.
     const std::string v1 = std::to_string(value(1, 0)), v2 = std::to_string(value(2, 0));
     ASSERT_EQ(deviceTool({"apply-rates",
                           file("program.dat", "CHF," + v1 + "\nCAD," + v1 + "\nAUD," + v1 + "\n").string()})
                   .exitCode,
               0);
-    ASSERT_EQ(deviceTool({"apply-feed", file("program.fcs", "header\n" + feedLine(programCity, 0)).string()})
+    ASSERT_EQ(deviceTool({"apply-feed",
+                          file("program.fcs", "header\n" + feedLine(programCity, programHigh(0))).string()})
                   .exitCode,
               0);
     ASSERT_EQ(push("rates", file("sync.dat", "USD," + v2 + "\nJPY," + v2 + "\nGBP," + v2 + "\n")).exitCode,
               0);
     ASSERT_EQ(push("forecast", file("sync.fcs", "header\n" + feedLine(syncCity, 100))).exitCode, 0);
+    // The item draws the program's first forecast once it has reloaded.
+    ASSERT_TRUE(waitFor([&] { return forecastColumns(read(report)) == drawn(0); })) << read(report);
     std::atomic<int> writersLeft{2};
-    std::set<std::string> failures[3];  // each different failure once
+    std::set<std::string> failures[4];  // each different failure once
     // The program's own merges, as its downloads apply them.
     std::thread program([&] {
         for (int i = 1; i <= kRounds; ++i) {
@@ -228,7 +351,7 @@ TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
             const auto rates = file("program.dat", "CHF," + v + "\nCAD," + v + "\nAUD," + v + "\n");
             const auto r = deviceTool({"apply-rates", rates.string()});
             if (r.exitCode != 0) failures[0].insert("apply-rates: " + r.err);
-            const auto feed = file("program.fcs", "header\n" + feedLine(programCity, i));
+            const auto feed = file("program.fcs", "header\n" + feedLine(programCity, programHigh(i)));
             const auto f = deviceTool({"apply-feed", feed.string()});
             if (f.exitCode != 0) failures[0].insert("apply-feed: " + f.err);
         }
@@ -276,9 +399,27 @@ TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    // The Today item, reloading at its refreshes after the writes tell it: from its first
+    // drawing of the program's forecast on, each drawing it reports is of one whole
+    // forecast the program wrote.
+    const auto drawnWhole = [&](const std::string& shown) {
+        const auto columns = forecastColumns(shown);
+        for (int i = 0; i <= kRounds; ++i) {
+            if (columns == drawn(i)) return true;
+        }
+        return false;
+    };
+    std::thread item([&] {
+        while (writersLeft > 0) {
+            const std::string shown = read(report);
+            if (!drawnWhole(shown)) failures[3].insert("the Today item drew:\n" + shown);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     program.join();
     sync.join();
     reader.join();
+    item.join();
     for (const auto& list : failures) {
         for (const auto& f : list) ADD_FAILURE() << f;
     }
@@ -289,13 +430,19 @@ TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
     ASSERT_EQ(final.size(), 162u);
     for (const char* symbol : {"USD", "JPY", "GBP"}) EXPECT_EQ(final.at(symbol), value(2, kRounds)) << symbol;
     for (const char* symbol : {"CHF", "CAD", "AUD"}) EXPECT_EQ(final.at(symbol), value(1, kRounds)) << symbol;
-    EXPECT_EQ(highsOf(weatherLine(programCity)), std::vector<int>(5, kRounds));
+    EXPECT_EQ(highsOf(weatherLine(programCity)), std::vector<int>(5, programHigh(kRounds)));
     EXPECT_EQ(highsOf(weatherLine(syncCity)), std::vector<int>(5, 100 + kRounds));
-    // Each object delivered told the Today item once, and so did each feed the program
-    // applied (rates do not show on it).
-    EXPECT_EQ(today.refreshes(), 2 * (kRounds + 1) + (kRounds + 1));
+    // The program's last feed told the item, which draws it.
+    std::string shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = read(report);
+        EXPECT_TRUE(drawnWhole(shown)) << shown;
+        return forecastColumns(shown) == drawn(kRounds);
+    })) << shown;
     const auto list = deviceTool({"db", "list"});
     EXPECT_NE(list.out.find("TpWeather\t12001\t257\n"), std::string::npos) << list.out;
+    shell.kill(SIGTERM);
+    EXPECT_EQ(shell.wait(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,15 @@ namespace {
 const SyncCommand kCommands[] = {
     {"push", "[--device DIR] forecast|rates FILE",
      "deliver FILE to the device's sync provider as one object; prints its statuses", pushCommand},
+    {"register", "[--desktop DIR] [--device DIR]",
+     "register the desktop provider (libTPDesktop.so) and the device provider", registerCommand},
+    {"unregister", "[--desktop DIR]",
+     "remove the desktop provider's registration and its per-device settings", unregisterCommand},
+    {"options", "[--desktop DIR] [--device DIR]", "the desktop provider's settings dialog for the device",
+     optionsCommand},
+    {"run", "[--desktop DIR] [--device DIR]",
+     "one connection: the desktop provider fetches the content, the device provider applies it", runCommand},
+    {"/quit", "[--desktop DIR]", "ask a running connection of the desktop to end", quitCommand},
 };
 
 void printUsage(std::ostream& out) {

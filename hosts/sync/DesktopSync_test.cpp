@@ -1,0 +1,265 @@
+// tripora-sync's desktop side as a user runs it: the real program, the real provider
+// libraries found through the desktop registry, a real content server process and real
+// device and desktop directories.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/GzipTestData.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/ReplStore.h"
+#include "platform/testing/TestSupport.h"
+#include "platform/text/Utf.h"
+#include "platform/windows/WindowBus.h"
+#include "platform/windows/test/WindowBusWorker.h"
+#include "platform/windows/test/WindowBusWorkerProcess.h"
+#include "shared/CurrencyStore.h"
+#include "shared/Messages.h"
+#include "shared/SystemTime.h"
+#include "shared/WeatherStore.h"
+
+namespace tripora {
+namespace {
+
+using platform::RegistryHive;
+using platform::RegKey;
+using platform::RegRoot;
+using platform::RegStatus;
+using testing::ChildProcess;
+using testing::ProcessResult;
+using testing::runProcess;
+using testing::TempDir;
+
+constexpr char kFeed[] =
+    "norvane forecast\n"
+    "USNY0996|MON|44|31|12|TUE|39|28|7|WED|40|30|1|THU|38|29|6|FRI|41|33|18|\n";
+constexpr char kDeviceId[] = "00112233445566778899AABBCCDDEEFF";
+const std::u16string kPartnership =
+    std::u16string(platform::sync::kPartnerProfilesKey) + u"\\Default\\00112233445566778899AABBCCDDEEFF";
+
+// A device with a known identity; with `stores`, the program has made its stores there
+// (one currency, one forecast city).
+void makeDevice(const std::filesystem::path& device, bool stores) {
+    auto hive = RegistryHive::open(device / "registry.db", nullptr);
+    ASSERT_TRUE(hive);
+    RegKey ident;
+    ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Ident", &ident), RegStatus::Ok);
+    ident.setString(u"DeviceId", text::fromUtf8(kDeviceId));
+    if (!stores) return;
+    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
+    ASSERT_TRUE(store);
+    CurrencyStore(store).add({u"USD", u"United States, Dollar", 0.9213, false, u""});
+    WeatherRecord ny;
+    ny.setCityCode(u"USNY0996");
+    WeatherStore(store).add(ny);
+}
+
+double usdRate(const std::filesystem::path& device) {
+    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
+    CurrencyStore currencies(store, false);
+    const auto id = currencies.findBySymbol(u"USD");
+    return id ? currencies.read(id)->rate : -1;
+}
+
+std::optional<WeatherRecord> newYork(const std::filesystem::path& device) {
+    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
+    return WeatherStore(store, false).find(u"USNY0996");
+}
+
+std::optional<std::vector<uint8_t>> value(const std::filesystem::path& hiveFile, const std::u16string& key,
+                                          std::u16string_view name) {
+    auto hive = RegistryHive::open(hiveFile, nullptr);
+    RegKey k;
+    if (!hive || hive->openKey(RegRoot::LocalMachine, key, &k) != RegStatus::Ok) return std::nullopt;
+    uint8_t data[512];
+    uint32_t size = sizeof data, type = 0;
+    if (k.queryValue(name, &type, data, &size) != RegStatus::Ok) return std::nullopt;
+    return std::vector<uint8_t>(data, data + size);
+}
+
+std::optional<std::vector<uint8_t>> desktopLastUpdate(const std::filesystem::path& desktop) {
+    return value(desktop / "registry.db",
+                 kPartnership + u"\\Services\\Synchronization\\Objects\\Tripora\\Settings", u"LastUpdate");
+}
+
+void setDesktopLastUpdate(const std::filesystem::path& desktop, const SystemTime& time) {
+    auto hive = RegistryHive::open(desktop / "registry.db", nullptr);
+    RegKey k;
+    ASSERT_EQ(hive->createKey(RegRoot::LocalMachine,
+                              kPartnership + u"\\Services\\Synchronization\\Objects\\Tripora\\Settings", &k),
+              RegStatus::Ok);
+    const auto bytes = time.toBytes();
+    k.setBinary(u"LastUpdate", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The Today item's window below the shell's two "Worker" windows, in a process of its
+// own; it counts the reload requests it gets.
+struct TodayItemWindow {
+    explicit TodayItemWindow(const std::filesystem::path& device)
+        : process(device, {"0:Worker", "1:Worker", "2:NorvaneTPToday"}),
+          bus(platform::WindowBus::forDevice(device)) {}
+    int64_t reloads() {
+        return bus->send(process.window(3), platform::testworker::kCountOf, kMsgTodayRefresh, 0).value_or(-1);
+    }
+    platform::testworker::WindowBusWorkerProcess process;
+    std::shared_ptr<platform::WindowBus> bus;
+};
+
+// A content folder and `tripora-content serve` on it, on a free port.
+class ContentServer {
+public:
+    ContentServer() {
+        std::ofstream(m_dir.path() / "currency.dat") << "USD,1.2345\r\nEUR,1\r\n";
+        std::ofstream(m_dir.path() / "norvane.fcs.gz", std::ios::binary) << desktop::testdata::gzipped(kFeed);
+        m_server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{testing::builtProgram("tools/content/tripora-content").string(), "serve",
+                                     m_dir.path().string(), "--port", "0"});
+        std::string line;
+        if (m_server->readLine(&line) && line.find("http://") != std::string::npos)
+            m_base = line.substr(line.find("http://"));
+    }
+    ~ContentServer() {
+        m_server->kill(SIGTERM);
+        m_server->wait();
+    }
+    const std::string& base() const { return m_base; }
+
+private:
+    TempDir m_dir;
+    std::unique_ptr<ChildProcess> m_server;
+    std::string m_base;
+};
+
+class DesktopSync : public ::testing::Test {
+protected:
+    ProcessResult sync(const std::string& command) {
+        return runProcess(
+            {testing::builtProgram("hosts/sync/tripora-sync").string(), command, "--desktop",
+             m_desktop.path().string(), "--device", m_device.path().string()},
+            {"TRIPORA_FAKE_TIME=2027-01-04T20:00:00Z", "TRIPORA_CONTENT_BASE=" + m_content.base()});
+    }
+    bool contains(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+    TempDir m_desktop;
+    TempDir m_device;
+    ContentServer m_content;
+};
+
+TEST_F(DesktopSync, RegisterFindsTheProvidersAndUnregisterRemovesTheDesktopOne) {
+    ASSERT_FALSE(m_content.base().empty());
+    makeDevice(m_device.path(), true);
+    const ProcessResult reg = sync("register");
+    ASSERT_EQ(reg.exitCode, 0) << reg.out << reg.err;
+    EXPECT_TRUE(contains(reg.out, "DllRegisterServer 0x00000000")) << reg.out;
+    EXPECT_TRUE(contains(reg.out, "RegisterActiveSync 1")) << reg.out;
+
+    // The sync manager's way to the library: object type -> ProgID -> class -> file.
+    auto hive = RegistryHive::open(m_desktop.path() / "registry.db", nullptr);
+    RegKey key;
+    ASSERT_EQ(hive->openKey(RegRoot::ClassesRoot,
+                            u"CLSID\\{F885572F-8DB5-4DE8-AF69-79C642EB010D}\\InprocServer32", &key),
+              RegStatus::Ok);
+    uint8_t data[1024];
+    uint32_t size = sizeof data, type = 0;
+    ASSERT_EQ(key.queryValue(u"", &type, data, &size), RegStatus::Ok);
+    const std::filesystem::path library = text::toUtf8(platform::regString({data, data + size}));
+    EXPECT_EQ(library,
+              std::filesystem::weakly_canonical(testing::builtProgram("lib/tripora/libTPDesktop.so")));
+    EXPECT_TRUE(value(m_device.path() / "registry.db",
+                      u"Windows CE Services\\Synchronization\\Objects\\Tripora", u"Store"));
+
+    const ProcessResult unreg = sync("unregister");
+    EXPECT_EQ(unreg.exitCode, 0) << unreg.err;
+    EXPECT_TRUE(contains(unreg.out, "DllUnregisterServer 0x00000000")) << unreg.out;
+    const ProcessResult run = sync("run");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(contains(run.err, "no desktop provider is registered")) << run.err;
+}
+
+TEST_F(DesktopSync, AConnectionBringsTheContentToTheDeviceOnceAPeriod) {
+    ASSERT_FALSE(m_content.base().empty());
+    makeDevice(m_device.path(), true);
+    ASSERT_EQ(sync("register").exitCode, 0);
+    TodayItemWindow today(m_device.path());
+    ASSERT_TRUE(today.process.ready());
+
+    const ProcessResult first = sync("run");
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    for (const char* line :
+         {"GetStoreInfo 0x00000000 TPDesktop.ActiveSyncEg \"Tripora Provider\" id 4 bytes\n",
+          "IsFolderChanged changed\n", "items 2\n", "item forecast: delivered\n", "item rates: delivered\n",
+          "ReportStatus 6\n", "done: 2 delivered, 0 not written\n"})
+        EXPECT_TRUE(contains(first.out, line)) << line << first.out;
+    EXPECT_LT(first.out.find("item forecast"), first.out.find("item rates"));
+    EXPECT_EQ(usdRate(m_device.path()), static_cast<double>(1.2345f));
+    const auto ny = newYork(m_device.path());
+    ASSERT_TRUE(ny);
+    EXPECT_EQ(ny->low(0), 31);
+    EXPECT_EQ(ny->high(4), 41);
+    EXPECT_EQ(ny->forecastDate(), SystemTime::civil(2027, 1, 4));
+    EXPECT_TRUE(
+        value(m_device.path() / "registry.db", u"Software\\Norvane\\Tripora\\Currency", u"Last_Update"));
+    const auto saved = desktopLastUpdate(m_desktop.path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 16u);
+    // The Today item was told to reload once for each object written.
+    EXPECT_EQ(today.reloads(), 2);
+
+    // Within the 24 hours the next connection lists nothing.
+    const ProcessResult second = sync("run");
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(contains(second.out, "IsFolderChanged unchanged\nitems 0\n")) << second.out;
+    EXPECT_EQ(desktopLastUpdate(m_desktop.path()), saved);
+    EXPECT_EQ(today.reloads(), 2);
+}
+
+TEST_F(DesktopSync, ADeviceThatFailsTheWriteGetsTheContentAgainNextTime) {
+    ASSERT_FALSE(m_content.base().empty());
+    makeDevice(m_device.path(), false);  // the program never made its stores: the device refuses
+    ASSERT_EQ(sync("register").exitCode, 0);
+    const SystemTime old = SystemTime::civil(2026, 11, 1, 8, 30);
+    setDesktopLastUpdate(m_desktop.path(), old);
+    const auto oldBytes = old.toBytes();
+
+    const ProcessResult refused = sync("run");
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.out, "item forecast: not written on the device; ReportStatus 16"))
+        << refused.out;
+    EXPECT_TRUE(contains(refused.out, "item rates: not written on the device; ReportStatus 16"))
+        << refused.out;
+    EXPECT_EQ(desktopLastUpdate(m_desktop.path()), std::vector<uint8_t>(oldBytes.begin(), oldBytes.end()));
+
+    makeDevice(m_device.path(), true);
+    const ProcessResult again = sync("run");
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_TRUE(contains(again.out, "done: 2 delivered, 0 not written")) << again.out;
+    EXPECT_EQ(usdRate(m_device.path()), static_cast<double>(1.2345f));
+    EXPECT_NE(desktopLastUpdate(m_desktop.path()), std::vector<uint8_t>(oldBytes.begin(), oldBytes.end()));
+}
+
+TEST_F(DesktopSync, TheProvidersMessagesReachStandardErrorWithoutADisplay) {
+    ASSERT_FALSE(m_content.base().empty());
+    makeDevice(m_device.path(), true);
+    ASSERT_EQ(sync("register").exitCode, 0);
+    // The ProgID names a class of which the library knows nothing.
+    auto hive = RegistryHive::open(m_desktop.path() / "registry.db", nullptr);
+    RegKey key;
+    const std::u16string other = u"{00000000-1111-2222-3333-444444444444}";
+    ASSERT_EQ(hive->createKey(RegRoot::ClassesRoot, u"TPDesktop.ActiveSyncEg\\CLSID", &key), RegStatus::Ok);
+    key.setString(u"", other);
+    ASSERT_EQ(hive->createKey(RegRoot::ClassesRoot, u"CLSID\\" + other + u"\\InprocServer32", &key),
+              RegStatus::Ok);
+    key.setString(u"", text::fromUtf8(testing::builtProgram("lib/tripora/libTPDesktop.so").string()));
+
+    const ProcessResult run = sync("run");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(contains(run.err, "TPDesktop: Not our clsid\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "made no store (0x80040111)")) << run.err;
+}
+
+}  // namespace
+}  // namespace tripora
