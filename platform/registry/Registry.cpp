@@ -305,24 +305,26 @@ RegStatus RegKey::fullPath(RegRoot* root, std::u16string* path) const {
     return RegStatus::Ok;
 }
 
+RegStatus RegKey::subkeyPath(std::u16string_view path, RegRoot* root, std::u16string* full) const {
+    if (const RegStatus s = fullPath(root, full); s != RegStatus::Ok) return s;
+    if (path.empty() || path.front() == u'\\') return RegStatus::InvalidArgument;
+    if (!full->empty()) full->push_back(u'\\');
+    *full += path;
+    return RegStatus::Ok;
+}
+
 RegStatus RegKey::createSubkey(std::u16string_view path, RegKey* key, bool* created) const {
     if (created) *created = false;
     RegRoot root{};
     std::u16string full;
-    if (const RegStatus s = fullPath(&root, &full); s != RegStatus::Ok) return s;
-    if (path.empty() || path.front() == u'\\') return RegStatus::InvalidArgument;
-    if (!full.empty()) full.push_back(u'\\');
-    full += path;
+    if (const RegStatus s = subkeyPath(path, &root, &full); s != RegStatus::Ok) return s;
     return m_hive->createKey(root, full, key, created);
 }
 
 RegStatus RegKey::openSubkey(std::u16string_view path, RegKey* key) const {
     RegRoot root{};
     std::u16string full;
-    if (const RegStatus s = fullPath(&root, &full); s != RegStatus::Ok) return s;
-    if (path.empty() || path.front() == u'\\') return RegStatus::InvalidArgument;
-    if (!full.empty()) full.push_back(u'\\');
-    full += path;
+    if (const RegStatus s = subkeyPath(path, &root, &full); s != RegStatus::Ok) return s;
     return m_hive->openKey(root, full, key);
 }
 

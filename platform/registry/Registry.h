@@ -118,6 +118,9 @@ private:
     // This key's root and its path below the root with the names as created; NotFound
     // once the key is deleted.
     RegStatus fullPath(RegRoot* root, std::u16string* path) const;
+    // The root and full path of `path` below this key; InvalidArgument for an empty or
+    // rooted `path`.
+    RegStatus subkeyPath(std::u16string_view path, RegRoot* root, std::u16string* full) const;
 
     std::shared_ptr<RegistryHive> m_hive;
     int64_t m_id = 0;
