@@ -7,6 +7,12 @@
 
 namespace tripora::sync {
 
+namespace {
+
+const std::string kUnreadableRegistry = "the device registry cannot be read (";
+
+}  // namespace
+
 std::unique_ptr<DeviceProvider> DeviceProvider::load(const std::filesystem::path& library,
                                                      std::string* error) {
     std::unique_ptr<DeviceProvider> provider(new DeviceProvider());
@@ -43,15 +49,20 @@ std::optional<std::filesystem::path> DeviceProvider::registeredLibrary(platform:
                                                                        std::string* error) {
     platform::RegKey key;
     uint32_t type = 0, size = 0;
-    if (hive.openKey(platform::RegRoot::LocalMachine, kDeviceObjectsKey, &key) != platform::RegStatus::Ok ||
-        key.queryValue(kDeviceStoreValue, &type, nullptr, &size) != platform::RegStatus::Ok ||
-        type != platform::kRegString) {
+    platform::RegStatus status = hive.openKey(platform::RegRoot::LocalMachine, kDeviceObjectsKey, &key);
+    if (status == platform::RegStatus::Ok) status = key.queryValue(kDeviceStoreValue, &type, nullptr, &size);
+    if (status == platform::RegStatus::Failed) {
+        // A read that failed says nothing about what is registered.
+        if (error) *error = kUnreadableRegistry + hive.file().string() + ")";
+        return std::nullopt;
+    }
+    if (status != platform::RegStatus::Ok || type != platform::kRegString) {
         if (error) *error = "the device has no sync provider registered for Tripora";
         return std::nullopt;
     }
     std::vector<uint8_t> data(size);
     if (key.queryValue(kDeviceStoreValue, &type, data.data(), &size) != platform::RegStatus::Ok) {
-        if (error) *error = "the device's sync provider entry cannot be read";
+        if (error) *error = kUnreadableRegistry + hive.file().string() + ")";
         return std::nullopt;
     }
     const std::string name = text::toUtf8(platform::regString(data));

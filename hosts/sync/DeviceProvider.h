@@ -28,7 +28,8 @@ public:
     static std::unique_ptr<DeviceProvider> load(const std::filesystem::path& library, std::string* error);
 
     // The library file the device registry names; nullopt (with *error) when the device
-    // has no provider registered or its name stands for no installed library.
+    // has no provider registered, its name stands for no installed library, or the
+    // registry cannot be read (then *error says so, never that nothing is registered).
     static std::optional<std::filesystem::path> registeredLibrary(platform::RegistryHive& hive,
                                                                   std::string* error);
 

@@ -120,8 +120,10 @@ void BM_WholeRunBesideCurlAndApplies(benchmark::State& state) {
 
     // With range 1, the same connection inside this process: the provider loaded once, as
     // a resident sync manager keeps it, so the program's start and the libraries' loading
-    // drop out.
-    const bool inProcess = state.range(0) == 1;
+    // drop out. With range 2, the two take turns on the same device: the program's stores
+    // and this process's, open all along, share the files.
+    const bool alternate = state.range(0) == 2;
+    bool inProcess = state.range(0) >= 1;
     platform::setDesktopDirectory(desktop.path());
     platform::setDeviceDirectory(device.path());
     setenv("TRIPORA_CONTENT_BASE", server.base().c_str(), 1);
@@ -140,6 +142,7 @@ void BM_WholeRunBesideCurlAndApplies(benchmark::State& state) {
     int failures = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
+        if (alternate) inProcess = !inProcess;
         if (inProcess) {
             std::ostringstream out, err;
             failures +=
@@ -171,10 +174,11 @@ void BM_WholeRunBesideCurlAndApplies(benchmark::State& state) {
     state.counters["ratio_without_pause"] = (runMs / n - kMandatedPauseMs) / (floorMs / n);
     state.counters["failed_runs"] = failures;
 }
-// 0: `tripora-sync run` as a program; 1: the connection inside this process.
+// 0: `tripora-sync run` as a program; 1: the connection inside this process; 2: the two in turn.
 BENCHMARK(BM_WholeRunBesideCurlAndApplies)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->UseRealTime();

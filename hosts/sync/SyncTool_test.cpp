@@ -138,6 +138,29 @@ TEST(SyncPush, ReportsWhatWentWrongWithItsExitCode) {
     EXPECT_EQ(r.out, "");
 }
 
+// A device registry that cannot be read is reported as such: it is not taken for a device
+// on which no provider is registered, and nothing is installed over it.
+TEST(SyncPush, AnUnreadableDeviceRegistryIsNotTakenForOneWithoutAProvider) {
+    for (const char* table : {"reg_values", "reg_keys"}) {
+        SCOPED_TRACE(table);
+        TempDir device, files;
+        makeProgramStores(device.path());
+        const auto rates = files.path() / "currency.dat";
+        std::ofstream(rates) << "USD,1.5\r\n";
+        const auto first = sync({"push", "--device", device.path().string(), "rates", rates.string()});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const std::string damage = testing::damageTable(device.path() / "registry.db", table, '\xee');
+        ASSERT_EQ(damage, "");
+
+        const auto r = sync({"push", "--device", device.path().string(), "rates", rates.string()});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("the device registry cannot be read"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no sync provider registered"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("registered the device provider"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST(SyncTool, HelpListsEveryCommand) {
     const auto r = sync({"--help"});
     EXPECT_EQ(r.exitCode, 0);

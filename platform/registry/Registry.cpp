@@ -100,10 +100,16 @@ bool foldedPath(RegRoot root, std::u16string_view path, std::string* out) {
     return nameLength > 0;
 }
 
+// The key's id; 0 when there is no such key, kUnreadable when the hive could not be read
+// (which says nothing about whether the key exists).
+constexpr int64_t kUnreadable = -1;
+
 int64_t findKey(SqliteConnection& db, const std::string& path) {
     SqliteStatement q(db, "SELECT id FROM reg_keys WHERE path = ?1");
     q.bind(1, path);
-    return q.step() == SQLITE_ROW ? q.columnInt(0) : 0;
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) return q.columnInt(0);
+    return rc == SQLITE_DONE ? 0 : kUnreadable;
 }
 
 }  // namespace
@@ -147,6 +153,7 @@ RegStatus RegistryHive::openKey(RegRoot root, std::u16string_view path, RegKey* 
     if (!foldedPath(root, path, &full)) return RegStatus::InvalidArgument;
     std::lock_guard lock(m_db->mutex());
     const int64_t id = findKey(*m_db, full);
+    if (id == kUnreadable) return RegStatus::Failed;
     if (id == 0) return RegStatus::NotFound;
     key->m_hive = shared_from_this();
     key->m_id = id;
@@ -159,6 +166,7 @@ RegStatus RegistryHive::createKey(RegRoot root, std::u16string_view path, RegKey
     std::lock_guard lock(m_db->mutex());
     if (created) *created = false;
     int64_t id = findKey(*m_db, full);
+    if (id == kUnreadable) return RegStatus::Failed;
     if (id == 0) {
         // Create the missing keys from the root down, in one transaction.
         std::vector<std::u16string> names;
@@ -170,7 +178,8 @@ RegStatus RegistryHive::createKey(RegRoot root, std::u16string_view path, RegKey
         for (size_t i = 0; i < names.size() && ok; ++i) {
             const std::string prefix = foldedPath(root, names, i + 1);
             int64_t existing = findKey(*m_db, prefix);
-            if (existing == 0) {
+            ok = existing != kUnreadable;
+            if (ok && existing == 0) {
                 SqliteStatement ins(*m_db, "INSERT INTO reg_keys(parent, path, name) VALUES(?1, ?2, ?3)");
                 ins.bind(1, parent);
                 ins.bind(2, prefix);

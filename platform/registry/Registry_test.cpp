@@ -253,5 +253,43 @@ TEST_F(RegistryTest, ValuesSurviveReopeningTheHive) {
     EXPECT_EQ(bytes[0], 0);
 }
 
+// A hive whose keys or values cannot be read answers Failed: a failed read is never
+// reported as a key or value that is not there, on which a caller would act.
+TEST(RegistryDamage, AnUnreadableHiveIsAFailureNotAMissingKeyOrValue) {
+    struct Case {
+        const char* table;
+        RegStatus open, query, create;
+    };
+    const Case cases[] = {
+        {"reg_keys", RegStatus::Failed, RegStatus::Failed, RegStatus::Failed},
+        {"reg_values", RegStatus::Ok, RegStatus::Failed, RegStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        tripora::testing::TempDir dir;
+        const auto file = dir.path() / "registry.db";
+        {
+            auto hive = RegistryHive::open(file, nullptr);
+            ASSERT_TRUE(hive);
+            RegKey key;
+            ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Test", &key), RegStatus::Ok);
+            ASSERT_EQ(key.setString(u"Store", u"A.dll"), RegStatus::Ok);
+        }
+        ASSERT_EQ(tripora::testing::damageTable(file, c.table, '\xee'), "");
+        std::string error;
+        auto hive = RegistryHive::open(file, &error);
+        ASSERT_TRUE(hive) << error;
+        RegKey key;
+        EXPECT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Test", &key), c.open);
+        uint32_t type = 0, size = 0;
+        EXPECT_EQ(key.isOpen() ? key.queryValue(u"Store", &type, nullptr, &size) : RegStatus::Failed,
+                  c.query);
+        RegKey created;
+        EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Test", &created), c.create);
+        EXPECT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Test\\New", &created),
+                  c.create == RegStatus::Ok ? RegStatus::Ok : RegStatus::Failed);
+    }
+}
+
 }  // namespace
 }  // namespace tripora::platform

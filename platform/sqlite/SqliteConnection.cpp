@@ -39,7 +39,8 @@ int execWaiting(sqlite3* db, const char* sql) {
     while (true) {
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         const int primary = rc & 0xFF;
-        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() > deadline) {
             return rc;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -52,20 +53,44 @@ int execWaiting(sqlite3* db, const char* sql) {
 // file system allows, and a link, a non-file or a file of another user in their place is
 // refused. A store that may only be read (a read-only file or file system) is checked
 // the same way and left to SQLite, which opens it for reading.
+//
+// An existing file is looked at only through a path handle (O_PATH). Closing any other
+// descriptor of the file would drop every lock this process holds on it, those of a
+// connection already open on it included (record locks belong to the process, not to a
+// descriptor); another process could then take itself for the file's last user and
+// remove the journal this process still reads and writes.
 bool preparePrivateFiles(const std::filesystem::path& file, std::string* error) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    const int writeError = errno;
-    if (fd < 0 && (writeError == EACCES || writeError == EROFS || writeError == EPERM))
-        fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    while (true) {
+        fd = ::open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) break;
+        // A new file: no connection of this process can hold a lock on it yet.
+        const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created >= 0) {
+            ::close(created);
+        } else if (errno != EEXIST) {
+            if (error) *error = file.string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     if (fd < 0) {
-        const int reason = errno == ENOENT ? writeError : errno;
-        if (error)
-            *error = file.string() + ": " + std::strerror(reason) + (reason == ELOOP ? " (a symbolic link)" : "");
+        if (error) *error = file.string() + ": " + std::strerror(errno);
         return false;
     }
     struct stat st {};
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
-    if (ok && (st.st_mode & 077) != 0) (void)fchmod(fd, 0600);
+    const bool statted = fstat(fd, &st) == 0;
+    if (statted && S_ISLNK(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = file.string() + ": " + std::strerror(ELOOP) + " (a symbolic link)";
+        return false;
+    }
+    const bool ok = statted && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (ok && (st.st_mode & 077) != 0) {
+        // A path handle cannot change the mode itself; its /proc entry names this very file.
+        // Without /proc, the name is used: the file was just found to be this user's own.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::chmod(self.c_str(), 0600) != 0) (void)::chmod(file.c_str(), 0600);
+    }
     ::close(fd);
     if (!ok) {
         if (error) *error = file.string() + " is not a private file of this user; refusing to use it";
@@ -107,8 +132,9 @@ int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
         sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         // Reading the schema is what reveals a file that is not a database.
-        for (const char* step : {"SELECT count(*) FROM sqlite_schema", "PRAGMA journal_mode=WAL",
-                                 "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-8192", "PRAGMA foreign_keys=ON", schema.c_str()}) {
+        for (const char* step :
+             {"SELECT count(*) FROM sqlite_schema", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+              "PRAGMA cache_size=-8192", "PRAGMA foreign_keys=ON", schema.c_str()}) {
             rc = execWaiting(db, step);
             if (rc != SQLITE_OK) break;
         }
@@ -133,7 +159,8 @@ int openAndPrepare(const std::filesystem::path& file, const std::string& schema,
 class RepairLock final {
 public:
     explicit RepairLock(const std::filesystem::path& file)
-        : m_fd(::open((file.string() + ".repair-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
+        : m_fd(::open((file.string() + ".repair-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                      0600)) {}
     ~RepairLock() {
         if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
     }

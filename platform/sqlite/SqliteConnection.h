@@ -38,7 +38,8 @@ public:
     // and *error says that the file is damaged and why. *damaged (when given) tells
     // whether a failure was damage. The file and its -wal and -shm files are private
     // (0600); a symbolic link or a file of another user in their place is refused, never
-    // followed.
+    // followed. Opening a file that other connections of this process already have open
+    // leaves their locks on it in place, so every process keeps sharing one journal.
     static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file,
                                                   const std::string& schema, std::string* error,
                                                   OnDamage onDamage = OnDamage::MoveAside,

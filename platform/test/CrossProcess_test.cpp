@@ -1,8 +1,8 @@
 // Several real processes on one device directory at once.
 #include <signal.h>
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <set>
 
 #include "platform/objectstore/ObjectStore.h"
@@ -42,7 +42,8 @@ TEST(CrossProcess, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(values.size(), size_t{kWorkers * kWrites});
     for (int w = 0; w < kWorkers; ++w) {
         RegKey own;
-        ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, text::fromUtf8("Software\\Test\\W" + std::to_string(w)), &own),
+        ASSERT_EQ(hive->openKey(RegRoot::LocalMachine,
+                                text::fromUtf8("Software\\Test\\W" + std::to_string(w)), &own),
                   RegStatus::Ok);
         ASSERT_EQ(own.values(&values), RegStatus::Ok);
         ASSERT_EQ(values.size(), size_t{kWrites});
@@ -177,6 +178,55 @@ TEST(CrossProcess, OpeningTheRegistryNeedsNoWriteLock) {
     EXPECT_EQ(::kill(writer.pid(), 0), 0) << "the writer ended before the read, so the read proved nothing";
     writer.kill(SIGKILL);
     writer.wait();
+}
+
+// A store opened a second time in one process (a loaded provider opens its own) and let go
+// again must leave the first opening's hold on the file in place: otherwise the next other
+// process to close the file takes itself for its last user and removes its journal, and
+// the first opening goes on with a journal nobody else sees (reads old values or fails,
+// and its writes are lost to everyone else).
+TEST(CrossProcess, AStoreOpenedAgainInTheSameProcessStillSharesWritesWithOthers) {
+    TempDir dir;
+    const std::string kDevice = builtProgram("tools/device/tripora-device").string();
+    std::string error;
+    auto hive = RegistryHive::open(dir.path() / "registry.db", &error);
+    ASSERT_TRUE(hive) << error;
+    auto store = ObjectStore::open(dir.path() / "objectstore.db", &error);
+    ASSERT_TRUE(store) << error;
+    RegKey here;
+    ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Test\\Here", &here), RegStatus::Ok);
+    constexpr int kRounds = 8;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            auto again = RegistryHive::open(dir.path() / "registry.db", &error);
+            ASSERT_TRUE(again) << error;
+            auto storeAgain = ObjectStore::open(dir.path() / "objectstore.db", &error);
+            ASSERT_TRUE(storeAgain) << error;
+        }
+        // Another process writes one value and one record, and ends.
+        ASSERT_EQ(runProcess({kWorker, "write", dir.path().string(), std::to_string(round), "1"}).exitCode,
+                  0);
+        RegKey shared;
+        ASSERT_EQ(hive->openKey(RegRoot::LocalMachine, u"Software\\Test\\Shared", &shared), RegStatus::Ok);
+        uint8_t bytes[4] = {};
+        uint32_t size = sizeof bytes;
+        ASSERT_EQ(
+            shared.queryValue(text::fromUtf8("W" + std::to_string(round) + "_0"), nullptr, bytes, &size),
+            RegStatus::Ok);
+        std::vector<RegValue> values;
+        ASSERT_EQ(shared.values(&values), RegStatus::Ok);
+        EXPECT_EQ(values.size(), size_t(round));
+        Database db;
+        ASSERT_TRUE(db.open(store, u"Shared"));
+        EXPECT_EQ(db.recordCount(), uint32_t(round));
+        // And what this process writes, another process reads.
+        ASSERT_EQ(here.setDword(u"Round", static_cast<uint32_t>(round)), RegStatus::Ok);
+        const auto read = runProcess(
+            {kDevice, "--device", dir.path().string(), "reg", "get", "Software\\Test\\Here", "Round"});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(read.out, std::to_string(round) + "\n");
+    }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(m_path, ec);
 }
 
@@ -45,7 +46,8 @@ std::filesystem::path builtProgram(const std::string& relativePath) {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int inFd, int outFd, int errFd) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int inFd, int outFd,
+            int errFd) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -198,9 +200,41 @@ std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fi
     const std::string garbage(kPage, fill);
     const int fd = ::open(storeFile.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return "cannot write " + storeFile.string();
-    const bool written = pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * kPage) == kPage;
+    const bool written =
+        pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * kPage) == kPage;
     ::close(fd);
     return written ? std::string() : "cannot overwrite a page of " + storeFile.string();
+}
+
+std::string damageTable(const std::filesystem::path& file, const std::string& table, char fill) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open " + file.string();
+    }
+    std::vector<int64_t> pages;
+    int64_t pageSize = 0;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE tbl_name = ?1", -1, &q, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(q) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(q, 0));
+    }
+    sqlite3_finalize(q);
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW)
+        pageSize = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    if (pages.empty() || pageSize <= 0) return "no table " + table + " in " + file.string();
+    const std::string garbage(static_cast<size_t>(pageSize), fill);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot write " + file.string();
+    bool written = true;
+    for (int64_t page : pages)
+        written = written && pwrite(fd, garbage.data(), garbage.size(), (page - 1) * pageSize) == pageSize;
+    ::close(fd);
+    return written ? std::string() : "cannot overwrite the pages of " + table + " in " + file.string();
 }
 
 long peakResidentKb() {

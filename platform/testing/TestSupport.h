@@ -38,7 +38,7 @@ private:
 std::filesystem::path builtProgram(const std::string& relativePath);
 
 struct ProcessResult {
-    int exitCode = -1;   // -1 when killed by a signal
+    int exitCode = -1;  // -1 when killed by a signal
     int signal = 0;
     std::string out;
     std::string err;
@@ -102,6 +102,11 @@ private:
 // Overwrites a leaf page of the object store's records in the middle of `storeFile` with
 // `fill` bytes, as a failing disk would. Empty on success, else why it could not.
 std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fill);
+
+// Overwrites every page of `table` in the SQLite file `file` (its rows and its indexes)
+// with `fill` bytes, so that the file still opens but reading the table fails. No
+// process may have the file open. Empty on success, else why it could not.
+std::string damageTable(const std::filesystem::path& file, const std::string& table, char fill);
 
 // The peak resident memory of this process so far, in kilobytes (-1 when unknown): a
 // test compares it before and after work that must stay within a memory bound.
