@@ -140,10 +140,12 @@ const std::string kFakeTime = std::string("TRIPORA_FAKE_TIME=") + kFakeUtc;
 
 class DesktopSync : public ::testing::Test {
 protected:
-    ProcessResult sync(const std::string& command) {
+    ProcessResult sync(const std::string& command, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all{kFakeTime, "TRIPORA_CONTENT_BASE=" + m_content.base()};
+        all.insert(all.end(), env.begin(), env.end());
         return runProcess({testing::builtProgram("hosts/sync/tripora-sync").string(), command, "--desktop",
                            m_desktop.path().string(), "--device", m_device.path().string()},
-                          {kFakeTime, "TRIPORA_CONTENT_BASE=" + m_content.base()});
+                          all);
     }
     bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
@@ -339,6 +341,30 @@ TEST_F(DesktopSync, TheProvidersMessagesReachStandardErrorWithoutADisplay) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(contains(run.err, "TPDesktop: Not our clsid\n")) << run.err;
     EXPECT_TRUE(contains(run.err, "made no store (0x80040111)")) << run.err;
+}
+
+// A connection shows no window, so it loads no Qt: the provider's interface module (and
+// Qt with it) comes in only for what shows one, here the options command, which without a
+// display tells so. The dynamic loader's own account of the files it loads shows it.
+TEST_F(DesktopSync, OnlyTheOptionsCommandLoadsTheInterfaceModuleAndQt) {
+    ASSERT_FALSE(m_content.base().empty());
+    makeDevice(m_device.path(), true);
+    ASSERT_EQ(sync("register").exitCode, 0);
+    const std::vector<std::string> env{"LD_DEBUG=files", "QT_QPA_PLATFORM=offscreen"};
+
+    const ProcessResult run = sync("run", env);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "done: 2 delivered, 0 not written")) << run.out;
+    EXPECT_TRUE(contains(run.err, "libTPDesktop.so")) << "the loader's account is missing";
+    EXPECT_FALSE(contains(run.err, "libTPDesktopUI.so"));
+    EXPECT_FALSE(contains(run.err, "libQt6"));
+
+    const ProcessResult options = sync("options", env);
+    EXPECT_EQ(options.exitCode, 1) << options.out << options.err;
+    EXPECT_TRUE(contains(options.out, "not saved")) << options.out;
+    EXPECT_TRUE(contains(options.err, "libTPDesktopUI.so"));
+    EXPECT_TRUE(contains(options.err, "libQt6Widgets.so"));
+    EXPECT_TRUE(contains(options.err, "TPDesktop: There is no display to show the settings dialog on.\n"));
 }
 
 }  // namespace
