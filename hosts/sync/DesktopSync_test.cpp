@@ -345,8 +345,9 @@ TEST_F(DesktopSync, TheProvidersMessagesReachStandardErrorWithoutADisplay) {
 
 // A connection shows no window, so it loads no Qt: the provider's interface module (and
 // Qt with it) comes in only for what shows one, here the options command, which without a
-// display tells so. The dynamic loader's own account of the files it loads shows it.
-TEST_F(DesktopSync, OnlyTheOptionsCommandLoadsTheInterfaceModuleAndQt) {
+// display tells so. A connection loads the device provider once for all its objects. The
+// dynamic loader's own account of the files it loads shows it.
+TEST_F(DesktopSync, WhatAConnectionAndTheOptionsCommandLoad) {
     ASSERT_FALSE(m_content.base().empty());
     makeDevice(m_device.path(), true);
     ASSERT_EQ(sync("register").exitCode, 0);
@@ -358,6 +359,14 @@ TEST_F(DesktopSync, OnlyTheOptionsCommandLoadsTheInterfaceModuleAndQt) {
     EXPECT_TRUE(contains(run.err, "libTPDesktop.so")) << "the loader's account is missing";
     EXPECT_FALSE(contains(run.err, "libTPDesktopUI.so"));
     EXPECT_FALSE(contains(run.err, "libQt6"));
+    // The device provider is loaded once for the connection's two objects.
+    size_t loads = 0;
+    for (size_t at = run.err.find("calling init: "); at != std::string::npos;
+         at = run.err.find("calling init: ", at + 1)) {
+        const size_t end = run.err.find('\n', at);
+        loads += run.err.compare(end - 14, 14, "libTPDevice.so") == 0;
+    }
+    EXPECT_EQ(loads, 1u);
 
     const ProcessResult options = sync("options", env);
     EXPECT_EQ(options.exitCode, 1) << options.out << options.err;
