@@ -8,10 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "desktop/ProviderIcon.h"
+#include "desktop/DesktopUi.h"
 #include "desktop/ProviderMessage.h"
 #include "desktop/ProviderSettings.h"
-#include "desktop/SettingsDialog.h"
 #include "desktop/SyncItem.h"
 #include "platform/registry/Registry.h"
 #include "shared/SyncPacket.h"
@@ -333,7 +332,20 @@ TpStatus DesktopStore::activateDialog(TpReplStore* self, uint32_t dialogCode, ui
     if (dialogCode != 0) return TP_E_NOTIMPL;
     platform::RegKey device;
     if (!from(self)->deviceKey(&device)) return TP_RERR_CANCELLED;
-    return runSettingsDialog(device, parentWindow) ? TP_S_OK : TP_RERR_CANCELLED;
+    std::filesystem::path hiveFile;
+    platform::RegRoot root = platform::RegRoot::LocalMachine;
+    std::u16string path;
+    if (device.location(&hiveFile, &root, &path) != platform::RegStatus::Ok) return TP_RERR_CANCELLED;
+    const DesktopUi* ui = desktopUi();
+    if (ui == nullptr) {
+        showProviderMessage("The settings dialog cannot be loaded.");
+        return TP_RERR_CANCELLED;
+    }
+    const int result = ui->settings(hiveFile.c_str(), root == platform::RegRoot::LocalMachine ? 0 : 1,
+                                    path.c_str(), parentWindow);
+    if (result == kSettingsNoDisplay)
+        showProviderMessage("There is no display to show the settings dialog on.");
+    return result == kSettingsSaved ? TP_S_OK : TP_RERR_CANCELLED;
 }
 
 TpStatus DesktopStore::getObjTypeUiData(TpReplStore*, TpReplObject*, TpObjUiData* data) {
@@ -341,9 +353,10 @@ TpStatus DesktopStore::getObjTypeUiData(TpReplStore*, TpReplObject*, TpObjUiData
         showProviderMessage("GetObjTypeUIData returns E_INVALIDARG");
         return TP_E_INVALIDARG;
     }
-    data->largeIcon = providerIcon(32);
+    const DesktopUi* ui = desktopUi();
+    data->largeIcon = ui != nullptr ? ui->icon(32) : nullptr;
     if (data->largeIcon == nullptr) showProviderMessage("NULL ICON");
-    data->smallIcon = providerIcon(16);
+    data->smallIcon = ui != nullptr ? ui->icon(16) : nullptr;
     if (data->smallIcon == nullptr) showProviderMessage("NULL ICON");
     copyText(data->name, kProviderDescription);
     copyText(data->typeText, u"Note");

@@ -16,6 +16,7 @@
 
 #include "desktop/ClassFactory.h"
 #include "desktop/GzipTestData.h"
+#include "desktop/LinkedDesktopUi.h"
 #include "desktop/ProviderMessage.h"
 #include "desktop/ProviderSettings.h"
 #include "desktop/ProxyPage.h"
@@ -476,6 +477,12 @@ TEST_F(DesktopStoreTest, TheOptionsDialogSavesOnOkOnly) {
     char name[] = "desktop_store_test";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // The dialog of this process's own copy of the interface, so that the cast below finds
+    // it; the module's copy would be a class of the same name but of another library.
+    installDesktopUi(&linkedDesktopUi());
+    struct UseTheModuleAgain {
+        ~UseTheModuleAgain() { installDesktopUi(nullptr); }
+    } restore;
     struct Case {
         const char* what;
         bool ok;

@@ -1,12 +1,11 @@
 #include "desktop/ProviderMessage.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "desktop/DesktopUi.h"
 
 namespace tripora::desktop {
 
@@ -27,22 +26,6 @@ bool hasUserDisplay() {
     return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
 
-bool canShowWindows() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr || hasUserDisplay();
-}
-
-bool ensureQtApplication() {
-    // A host that runs Qt without widgets cannot show them.
-    if (QCoreApplication::instance() != nullptr)
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    // QApplication keeps references to argc and argv for its whole life.
-    static int argc = 1;
-    static char name[] = "tripora-sync";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
-
 ProviderMessageHook setProviderMessageHook(ProviderMessageHook hook) {
     std::lock_guard lock(g_hookMutex);
     std::swap(g_hook, hook);
@@ -57,10 +40,11 @@ void showProviderMessage(const std::string& text) {
             return;
         }
     }
-    if (canShowWindows() && ensureQtApplication()) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromStdString(text), QMessageBox::Ok);
-        box.exec();
-        return;
+    // Without a display and outside a Qt host no box can show: the interface module (and
+    // Qt with it) is not loaded just to find that out.
+    if (hasUserDisplay() || qtWidgetsLoaded()) {
+        const DesktopUi* ui = desktopUi();
+        if (ui != nullptr && ui->message(text.c_str()) != 0) return;
     }
     std::fprintf(stderr, "TPDesktop: %s\n", text.c_str());
     std::fflush(stderr);

@@ -1,11 +1,11 @@
 // The provider's message boxes: plain OK boxes without caption or owner.
 //
-// A message reaches the user as a Qt message box when the process has a display to show
-// it on (DISPLAY or WAYLAND_DISPLAY set, and Qt not told to draw offscreen or nowhere)
-// or already runs a QApplication;
-// otherwise its text goes to standard error as one line "TPDesktop: <text>". While a
-// hook is set, the hook receives every message instead; tests set one to see what the
-// user would be shown.
+// A message reaches the user as a Qt message box (through the provider's interface
+// module, see DesktopUi.h) when the process has a display to show it on (DISPLAY or
+// WAYLAND_DISPLAY set, and Qt not told to draw offscreen or nowhere) or already runs a
+// QApplication; otherwise its text goes to standard error as one line
+// "TPDesktop: <text>". While a hook is set, the hook receives every message instead;
+// tests set one to see what the user would be shown.
 #pragma once
 
 #include <functional>
@@ -21,12 +21,5 @@ ProviderMessageHook setProviderMessageHook(ProviderMessageHook hook);
 
 // True when the process has a display for Qt windows (see above).
 bool hasUserDisplay();
-// True when a window can be shown: the process already runs a QApplication (a Qt host,
-// which chose its platform), or it has a display.
-bool canShowWindows();
-
-// Makes sure the process has a QApplication: the existing one, or one made for the
-// library's dialogs and message boxes and kept for the life of the process.
-bool ensureQtApplication();
 
 }  // namespace tripora::desktop

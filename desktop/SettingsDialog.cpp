@@ -2,16 +2,14 @@
 
 #include <QWindow>
 
-#include "desktop/ProviderMessage.h"
+#include "desktop/DesktopUi.h"
+#include "desktop/ProviderWindows.h"
 #include "desktop/ProxyPage.h"
 
 namespace tripora::desktop {
 
-bool runSettingsDialog(const platform::RegKey& deviceKey, uintptr_t parentWindow) {
-    if (!canShowWindows() || !ensureQtApplication()) {
-        showProviderMessage("There is no display to show the settings dialog on.");
-        return false;
-    }
+int runSettingsDialog(const platform::RegKey& deviceKey, uintptr_t parentWindow) {
+    if (!canShowWindows() || !ensureQtApplication()) return kSettingsNoDisplay;
     // The sync manager's window, when it names one, carries the dialog.
     QWindow* parent = parentWindow != 0 ? QWindow::fromWinId(static_cast<WId>(parentWindow)) : nullptr;
     const bool accepted = CProxyPage::runFor(deviceKey, nullptr, [parent](CProxyPage& page) {
@@ -20,7 +18,7 @@ bool runSettingsDialog(const platform::RegKey& deviceKey, uintptr_t parentWindow
         page.windowHandle()->setTransientParent(parent);
     });
     delete parent;
-    return accepted;
+    return accepted ? kSettingsSaved : kSettingsNotSaved;
 }
 
 }  // namespace tripora::desktop

@@ -9,8 +9,8 @@
 namespace tripora::desktop {
 
 // Shows the dialog with the device's partnership key; on OK the dialog saves its values
-// under the key and this returns true; Cancel returns false with nothing saved. With no
-// display to show it on, the user is told so and nothing is saved (false).
-bool runSettingsDialog(const platform::RegKey& deviceKey, uintptr_t parentWindow);
+// under the key. Returns kSettingsSaved, kSettingsNotSaved (Cancel, nothing saved) or
+// kSettingsNoDisplay (no display to show it on; nothing shown, nothing saved).
+int runSettingsDialog(const platform::RegKey& deviceKey, uintptr_t parentWindow);
 
 }  // namespace tripora::desktop

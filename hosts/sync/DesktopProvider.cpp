@@ -60,7 +60,9 @@ std::optional<DesktopProvider::Registration> DesktopProvider::registered(platfor
 std::unique_ptr<DesktopProvider> DesktopProvider::load(const std::filesystem::path& library,
                                                        std::string* error) {
     // Never unloaded: the library may have started Qt, whose objects outlive any call.
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // Bound lazily, as the library is linked with every symbol defined: a connection binds
+    // only the functions it calls.
+    void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char* why = dlerror();
         *error = "cannot load " + library.string() + ": " + (why ? why : "unknown error");

@@ -3,11 +3,14 @@
 // device and desktop directories.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "desktop/GzipTestData.h"
+#include "hosts/sync/TodayReport.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/ReplStore.h"
 #include "platform/testing/TestSupport.h"
@@ -132,13 +135,17 @@ private:
     std::string m_base;
 };
 
+constexpr char kFakeUtc[] = "2027-01-04T20:00:00Z";
+const std::string kFakeTime = std::string("TRIPORA_FAKE_TIME=") + kFakeUtc;
+
 class DesktopSync : public ::testing::Test {
 protected:
-    ProcessResult sync(const std::string& command) {
-        return runProcess(
-            {testing::builtProgram("hosts/sync/tripora-sync").string(), command, "--desktop",
-             m_desktop.path().string(), "--device", m_device.path().string()},
-            {"TRIPORA_FAKE_TIME=2027-01-04T20:00:00Z", "TRIPORA_CONTENT_BASE=" + m_content.base()});
+    ProcessResult sync(const std::string& command, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all{kFakeTime, "TRIPORA_CONTENT_BASE=" + m_content.base()};
+        all.insert(all.end(), env.begin(), env.end());
+        return runProcess({testing::builtProgram("hosts/sync/tripora-sync").string(), command, "--desktop",
+                           m_desktop.path().string(), "--device", m_device.path().string()},
+                          all);
     }
     bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
@@ -217,6 +224,81 @@ TEST_F(DesktopSync, AConnectionBringsTheContentToTheDeviceOnceAPeriod) {
     EXPECT_EQ(today.reloads(), 2);
 }
 
+// The whole way with real processes only: the content server, `tripora-sync run`, and the
+// shell hosting the real Today item on a device the program's stores were made on. The
+// item draws the served forecast, reckoned here independently: weekdays from the C
+// library, Celsius from the served Fahrenheit.
+TEST_F(DesktopSync, AConnectionShowsTheServedForecastOnTheRunningTodayItem) {
+    ASSERT_FALSE(m_content.base().empty());
+    const std::string device = m_device.path().string();
+    const auto init = runProcess(
+        {testing::builtProgram("tools/device/tripora-device").string(), "--device", device, "init"},
+        {kFakeTime});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    makeDevice(m_device.path(), false);
+    {
+        // The item shows temperatures in Celsius; its forecast is the home city's.
+        auto hive = RegistryHive::open(m_device.path() / "registry.db", nullptr);
+        ASSERT_TRUE(hive);
+        RegKey options;
+        ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Software\\Norvane\\Tripora\\Options", &options),
+                  RegStatus::Ok);
+        options.setDword(u"Temperature", 0);
+    }
+    ASSERT_EQ(synctest::makeHomeCity(m_device.path(), "New York NY"), "");
+    ASSERT_EQ(sync("register").exitCode, 0);
+
+    const auto report = m_device.path() / "today.txt";
+    ChildProcess shell = synctest::startShell(m_device.path(), report, {kFakeTime});
+    std::string started;
+    ASSERT_TRUE(shell.readLine(&started));
+    ASSERT_TRUE(contains(started, "with 1 Today item")) << started;
+    ASSERT_TRUE(synctest::waitFor([&] { return synctest::refreshOf(synctest::readFile(report)) >= 2; }))
+        << synctest::readFile(report);
+    const SystemTime today = synctest::deviceToday(m_device.path(), kFakeUtc);
+    const int weekday = synctest::weekdayOf(today);
+    ASSERT_GE(weekday, 0);
+    // The served feed's first three days (high, low in Fahrenheit).
+    const auto expected = synctest::expectedColumns(weekday, {{44, 31}, {39, 28}, {40, 30}});
+    EXPECT_NE(synctest::forecastColumns(synctest::readFile(report)), expected) << synctest::readFile(report);
+    const auto reg = [&](const std::string& key, const std::string& name) {
+        return runProcess({testing::builtProgram("tools/device/tripora-device").string(), "--device", device,
+                           "reg", "get", key, name})
+            .out;
+    };
+    const std::string lastUpdateBefore = reg("Software\\Norvane\\Tripora\\Currency", "Last_Update");
+
+    const ProcessResult run = sync("run");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "done: 2 delivered, 0 not written")) << run.out;
+    const int afterRun = synctest::refreshOf(synctest::readFile(report));
+    // The stores and the device's "Last_Update" hold the served content.
+    EXPECT_EQ(usdRate(m_device.path()), static_cast<double>(1.2345f));
+    const auto ny = newYork(m_device.path());
+    ASSERT_TRUE(ny);
+    EXPECT_EQ(ny->forecastDate(), today);
+    for (int day = 0; day < 5; ++day) {
+        static const int highs[] = {44, 39, 40, 38, 41}, lows[] = {31, 28, 30, 29, 33};
+        EXPECT_EQ(ny->high(day), highs[day]) << day;
+        EXPECT_EQ(ny->low(day), lows[day]) << day;
+    }
+    const std::string lastUpdate = reg("Software\\Norvane\\Tripora\\Currency", "Last_Update");
+    EXPECT_NE(lastUpdate, "");
+    EXPECT_NE(lastUpdate, lastUpdateBefore);
+    // The running item, told to reload by the writes, draws the served forecast within
+    // one refresh: the report read after the run is of refresh N at the latest, N + 1 may
+    // have begun before the message came, so N + 2 at the latest.
+    std::string shown;
+    ASSERT_TRUE(synctest::waitFor([&] {
+        shown = synctest::readFile(report);
+        return synctest::forecastColumns(shown) == expected;
+    })) << shown;
+    EXPECT_LE(synctest::refreshOf(shown), afterRun + 2) << shown;
+    EXPECT_FALSE(contains(shown, "ActiveSync to get")) << shown;
+    shell.kill(SIGTERM);
+    EXPECT_EQ(shell.wait(), 0);
+}
+
 TEST_F(DesktopSync, ADeviceThatFailsTheWriteGetsTheContentAgainNextTime) {
     ASSERT_FALSE(m_content.base().empty());
     makeDevice(m_device.path(), false);  // the program never made its stores: the device refuses
@@ -259,6 +341,39 @@ TEST_F(DesktopSync, TheProvidersMessagesReachStandardErrorWithoutADisplay) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(contains(run.err, "TPDesktop: Not our clsid\n")) << run.err;
     EXPECT_TRUE(contains(run.err, "made no store (0x80040111)")) << run.err;
+}
+
+// A connection shows no window, so it loads no Qt: the provider's interface module (and
+// Qt with it) comes in only for what shows one, here the options command, which without a
+// display tells so. A connection loads the device provider once for all its objects. The
+// dynamic loader's own account of the files it loads shows it.
+TEST_F(DesktopSync, WhatAConnectionAndTheOptionsCommandLoad) {
+    ASSERT_FALSE(m_content.base().empty());
+    makeDevice(m_device.path(), true);
+    ASSERT_EQ(sync("register").exitCode, 0);
+    const std::vector<std::string> env{"LD_DEBUG=files", "QT_QPA_PLATFORM=offscreen"};
+
+    const ProcessResult run = sync("run", env);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "done: 2 delivered, 0 not written")) << run.out;
+    EXPECT_TRUE(contains(run.err, "libTPDesktop.so")) << "the loader's account is missing";
+    EXPECT_FALSE(contains(run.err, "libTPDesktopUI.so"));
+    EXPECT_FALSE(contains(run.err, "libQt6"));
+    // The device provider is loaded once for the connection's two objects.
+    size_t loads = 0;
+    for (size_t at = run.err.find("calling init: "); at != std::string::npos;
+         at = run.err.find("calling init: ", at + 1)) {
+        const size_t end = run.err.find('\n', at);
+        loads += run.err.compare(end - 14, 14, "libTPDevice.so") == 0;
+    }
+    EXPECT_EQ(loads, 1u);
+
+    const ProcessResult options = sync("options", env);
+    EXPECT_EQ(options.exitCode, 1) << options.out << options.err;
+    EXPECT_TRUE(contains(options.out, "not saved")) << options.out;
+    EXPECT_TRUE(contains(options.err, "libTPDesktopUI.so"));
+    EXPECT_TRUE(contains(options.err, "libQt6Widgets.so"));
+    EXPECT_TRUE(contains(options.err, "TPDesktop: There is no display to show the settings dialog on.\n"));
 }
 
 }  // namespace

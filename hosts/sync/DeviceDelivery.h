@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +33,15 @@ struct DeviceDelivery {
 // Delivers `packet` to a loaded provider.
 DeviceDelivery deliverPacket(const DeviceProvider& provider, const std::vector<uint8_t>& packet);
 
-// Delivers `packet` to the provider registered on the device of this process (the
-// device directory's registry). A device on which no provider was registered yet gets
-// the system's own (TPDevice.dll) registered first, as installing it would; *installed
-// (when given) says whether that happened.
+// The provider registered on the device of this process (the device directory's
+// registry), loaded. A device on which no provider was registered yet gets the system's
+// own (TPDevice.dll) registered first, as installing it would; *installed (when given)
+// says whether that happened. Null with the reason in *error when it cannot be found or
+// loaded.
+std::unique_ptr<DeviceProvider> loadDeviceProvider(std::string* error, bool* installed = nullptr);
+
+// Delivers `packet` to the provider registered on the device of this process, loaded
+// for this one delivery (see loadDeviceProvider).
 DeviceDelivery deliverToDevice(const std::vector<uint8_t>& packet, bool* installed = nullptr);
 
 // A status code as printed: "0x" and eight upper-case hex digits.

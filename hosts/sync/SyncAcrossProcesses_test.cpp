@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/sync/TodayReport.h"
 #include "platform/device/DeviceDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"
@@ -33,23 +34,18 @@
 namespace tripora {
 namespace {
 
+using synctest::expectedColumns;
+using synctest::forecastColumns;
+using synctest::refreshOf;
+using synctest::waitFor;
 using testing::builtProgram;
 using testing::ChildProcess;
 using testing::ProcessResult;
 using testing::runProcess;
 using testing::TempDir;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kFakeUtc[] = "2027-01-15T12:00:00Z";
 const std::string kFakeTime = std::string("TRIPORA_FAKE_TIME=") + kFakeUtc;
-
-bool waitFor(const std::function<bool()>& condition) {
-    for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 class SyncAcrossProcesses : public ::testing::Test {
 protected:
@@ -106,87 +102,21 @@ protected:
 
     // Makes the stored city `name` the home city, the one whose forecast the Today item shows.
     void makeHomeCity(const std::string& name) {
-        const std::regex record("\\{\"id\":([0-9]+),\"props\":\\{\"201\":\"" + name + "\"");
-        std::smatch m;
-        const std::string cities = deviceTool({"db", "dump", "TpCity"}).out;
-        ASSERT_TRUE(std::regex_search(cities, m, record)) << name;
-        const auto set = deviceTool(
-            {"reg", "set", "Software\\Norvane\\Tripora\\Clocks\\City", "City1", "--dword", m[1].str()});
-        ASSERT_EQ(set.exitCode, 0) << set.err;
+        const std::string failure = synctest::makeHomeCity(device.path(), name);
+        ASSERT_EQ(failure, "");
     }
     // The shell with the suite's Today item, writing what its Today screen shows to `report`.
     ChildProcess startShell(const std::filesystem::path& report) {
-        return ChildProcess({builtProgram("hosts/shell/tripora-shell").string(), "--device", dir(),
-                             "--report", report.string()},
-                            {"QT_QPA_PLATFORM=offscreen", kFakeTime});
+        return synctest::startShell(device.path(), report, {kFakeTime});
     }
-    static std::string read(const std::filesystem::path& file) {
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const std::filesystem::path& file) { return synctest::readFile(file); }
 
     TempDir device, files;
 };
 
-// The Today screen's refresh count in its report; -1 before the first report.
-int refreshOf(const std::string& report) {
-    return report.rfind("refresh ", 0) == 0 ? std::stoi(report.substr(8)) : -1;
-}
-
-// The forecast columns the Today item drew, left to right, as "Fri 10..04" (the weekday
-// above the column's temperatures); empty when it drew none.
-std::vector<std::string> forecastColumns(const std::string& report) {
-    static const std::regex text(R"re(^text (-?[0-9]+),(-?[0-9]+),[0-9]+,[0-9]+ (.*)$)re");
-    static const std::regex weekday("Sun|Mon|Tue|Wed|Thu|Fri|Sat");
-    static const std::regex temperatures(R"re(( {2}|-?[0-9]{2,})\.\.( {2}|-?[0-9]{2,}))re");
-    std::map<int, std::pair<int, std::string>> days, temps;  // by left edge: top, text
-    std::istringstream lines(report);
-    std::smatch m;
-    for (std::string l; std::getline(lines, l);) {
-        if (!std::regex_match(l, m, text)) continue;
-        const int x = std::stoi(m[1]), y = std::stoi(m[2]);
-        const std::string shown = m[3];
-        if (std::regex_match(shown, weekday)) days[x] = {y, shown};
-        if (std::regex_match(shown, temperatures)) temps[x] = {y, shown};
-    }
-    std::vector<std::string> out;
-    for (const auto& [x, day] : days) {
-        const auto t = temps.find(x);
-        out.push_back(day.second + " " +
-                      (t != temps.end() && t->second.first > day.first ? t->second.second : "?"));
-    }
-    return out;
-}
-
-// A Fahrenheit temperature as the item shows it in Celsius: (F - 32) x 5/9, whole
-// degrees toward zero, at least two digits.
-std::string celsiusText(int fahrenheit) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.2d", static_cast<int>(std::trunc((fahrenheit - 32) * 5.0 / 9.0)));
-    return buffer;
-}
-
-// The columns the item should draw for the forecast days (high, low in Fahrenheit)
-// starting at the device's weekday `firstWeekday` (0 = Sunday).
-std::vector<std::string> expectedColumns(int firstWeekday, const std::vector<std::pair<int, int>>& days) {
-    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    std::vector<std::string> out;
-    for (size_t k = 0; k < days.size(); ++k) {
-        out.push_back(std::string(names[(firstWeekday + k) % 7]) + " " + celsiusText(days[k].first) + ".." +
-                      celsiusText(days[k].second));
-    }
-    return out;
-}
-
 // The device's today at the pinned instant, at midnight.
 SystemTime deviceToday(const std::filesystem::path& device) {
-    const auto fixed =
-        std::make_shared<platform::FixedUtcSource>(*platform::parseIsoSeconds(kFakeUtc) * 1000);
-    SystemTime today = SystemTime::fromSeconds(platform::DeviceClock(device, fixed).localSeconds());
-    today.hour = today.minute = today.second = 0;
-    return today;
+    return synctest::deviceToday(device, kFakeUtc);
 }
 
 TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAndTheTodayItem) {
@@ -257,10 +187,8 @@ TEST_F(SyncAcrossProcesses, APushWhileTheProgramAndTheShellRunReachesTheStoresAn
     // Its columns start at the device's weekday (the C library's, from the device's local
     // time) with the record's first three days.
     const int afterPush = refreshOf(read(report));
-    std::tm civil{};
-    const std::time_t local = *today.toSeconds();
-    ASSERT_NE(::gmtime_r(&local, &civil), nullptr);
-    const auto expected = expectedColumns(civil.tm_wday, {{50, 40}, {51, 41}, {52, 42}});
+    ASSERT_GE(synctest::weekdayOf(today), 0);
+    const auto expected = expectedColumns(synctest::weekdayOf(today), {{50, 40}, {51, 41}, {52, 42}});
     ASSERT_TRUE(waitFor([&] {
         shown = read(report);
         return forecastColumns(shown) == expected;
@@ -319,13 +247,12 @@ TEST_F(SyncAcrossProcesses, ThreeProcessesAtOnceLoseNothingAndCorruptNothing) {
     // The program's highs: whole degrees Celsius apart, so that each round draws differently.
     const auto programHigh = [](int round) { return 32 + 9 * round; };
     const SystemTime today = deviceToday(device.path());
-    std::tm civil{};
-    const std::time_t local = *today.toSeconds();
-    ASSERT_NE(::gmtime_r(&local, &civil), nullptr);
+    const int weekday = synctest::weekdayOf(today);
+    ASSERT_GE(weekday, 0);
     // What the item draws for round i of the program's forecast: its first three days.
     const auto drawn = [&](int round) {
         const std::pair<int, int> day{programHigh(round), 1};
-        return expectedColumns(civil.tm_wday, {day, day, day});
+        return expectedColumns(weekday, {day, day, day});
     };
     // Round 0 before the start, so that every group of rates starts equal.
     const std::string v1 = std::to_string(value(1, 0)), v2 = std::to_string(value(2, 0));

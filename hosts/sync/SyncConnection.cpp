@@ -94,6 +94,7 @@ ConnectionResult runConnection(const DesktopProvider& provider, const TpInterfac
     result.itemsListed = static_cast<int>(items.size());
     out << "items " << items.size() << "\n";
 
+    std::unique_ptr<DeviceProvider> device;
     for (TpReplObject* item : items) {
         const uint32_t type = itemType(store, item);
         TpReplSetup setup{};
@@ -108,7 +109,12 @@ ConnectionResult runConnection(const DesktopProvider& provider, const TpInterfac
         out << "item " << itemName(type) << ": GetPacket " << statusHex(status) << ", " << length
             << " bytes\n";
         if (TP_SUCCEEDED(status) && packet != nullptr && length > 0) {
-            const DeviceDelivery delivery = deliverToDevice(std::vector<uint8_t>(packet, packet + length));
+            // The device provider, loaded at the first object and kept for the rest of
+            // the connection, as the service keeps it: its zones, stores and registry
+            // stay open from one object to the next.
+            DeviceDelivery delivery;
+            if (!device) device = loadDeviceProvider(&delivery.error);
+            if (device) delivery = deliverPacket(*device, std::vector<uint8_t>(packet, packet + length));
             if (!delivery.error.empty()) err << "tripora-sync: " << delivery.error << "\n";
             printDelivery(delivery, out);
             if (delivery.delivered()) {

@@ -14,8 +14,10 @@ constexpr char kLibrary[] = "libcurl.so.4";
 }  // namespace
 
 bool CurlLibrary::load() {
-    // Kept loaded for the rest of the process: handles may live until its end.
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded for the rest of the process: handles may live until its end. Bound
+    // lazily: of libcurl and the many libraries it brings (TLS, Kerberos, LDAP, ...) only
+    // the functions a fetch calls get bound, at their first call, not all at load.
+    void* handle = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
     if (!handle) return false;
     const bool all =
         resolveSymbol(handle, "curl_easy_init", easy_init) &&

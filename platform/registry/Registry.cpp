@@ -313,6 +313,13 @@ RegStatus RegKey::subkeyPath(std::u16string_view path, RegRoot* root, std::u16st
     return RegStatus::Ok;
 }
 
+RegStatus RegKey::location(std::filesystem::path* hiveFile, RegRoot* root, std::u16string* path) const {
+    if (!m_hive) return RegStatus::InvalidArgument;
+    if (const RegStatus s = fullPath(root, path); s != RegStatus::Ok) return s;
+    *hiveFile = m_hive->file();
+    return RegStatus::Ok;
+}
+
 RegStatus RegKey::createSubkey(std::u16string_view path, RegKey* key, bool* created) const {
     if (created) *created = false;
     RegRoot root{};

@@ -113,6 +113,11 @@ public:
     RegStatus setString(std::u16string_view name, std::u16string_view value) const;
     RegStatus setBinary(std::u16string_view name, const std::vector<uint8_t>& value) const;
 
+    // Where the key lives: its hive's file, its root and its path below the root with the
+    // names as created, so that another connection (another library's) can open it;
+    // NotFound once the key is deleted, InvalidArgument for a key not open.
+    RegStatus location(std::filesystem::path* hiveFile, RegRoot* root, std::u16string* path) const;
+
 private:
     friend class RegistryHive;
     // This key's root and its path below the root with the names as created; NotFound
