@@ -11,6 +11,7 @@
 
 #include "desktop/GzipTestData.h"
 #include "hosts/sync/TodayReport.h"
+#include "hosts/sync/test/ProgramStores.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/ReplStore.h"
 #include "platform/testing/TestSupport.h"
@@ -34,6 +35,7 @@ using testing::ChildProcess;
 using testing::ProcessResult;
 using testing::runProcess;
 using testing::TempDir;
+using testing::usdRate;
 
 constexpr char kFeed[] =
     "norvane forecast\n"
@@ -50,20 +52,7 @@ void makeDevice(const std::filesystem::path& device, bool stores) {
     RegKey ident;
     ASSERT_EQ(hive->createKey(RegRoot::LocalMachine, u"Ident", &ident), RegStatus::Ok);
     ident.setString(u"DeviceId", text::fromUtf8(kDeviceId));
-    if (!stores) return;
-    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
-    ASSERT_TRUE(store);
-    CurrencyStore(store).add({u"USD", u"United States, Dollar", 0.9213, false, u""});
-    WeatherRecord ny;
-    ny.setCityCode(u"USNY0996");
-    WeatherStore(store).add(ny);
-}
-
-double usdRate(const std::filesystem::path& device) {
-    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
-    CurrencyStore currencies(store, false);
-    const auto id = currencies.findBySymbol(u"USD");
-    return id ? currencies.read(id)->rate : -1;
+    if (stores) testing::makeProgramStores(device);
 }
 
 std::optional<WeatherRecord> newYork(const std::filesystem::path& device) {

@@ -8,40 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/sync/test/ProgramStores.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestSupport.h"
-#include "shared/CurrencyStore.h"
-#include "shared/WeatherStore.h"
 
 namespace tripora {
 namespace {
 
 using platform::RegRoot;
 using platform::RegStatus;
+using testing::makeProgramStores;
 using testing::ProcessResult;
 using testing::runProcess;
 using testing::TempDir;
-
-// A device on which the program made its stores (one currency, one forecast city).
-void makeProgramStores(const std::filesystem::path& device) {
-    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
-    ASSERT_TRUE(store);
-    CurrencyStore(store).add({u"USD", u"United States, Dollar", 0.9213, false, u""});
-    WeatherRecord ny;
-    ny.setCityCode(u"USNY0996");
-    WeatherStore(store).add(ny);
-}
+using testing::usdRate;
 
 ProcessResult sync(std::vector<std::string> args) {
     args.insert(args.begin(), testing::builtProgram("hosts/sync/tripora-sync").string());
     return runProcess(args, {"TRIPORA_FAKE_TIME=2027-01-04T20:00:00Z"});
-}
-
-double usdRate(const std::filesystem::path& device) {
-    auto store = platform::ObjectStore::open(device / "objectstore.db", nullptr);
-    CurrencyStore currencies(store, false);
-    const auto id = currencies.findBySymbol(u"USD");
-    return id ? currencies.read(id)->rate : -1;
 }
 
 TEST(SyncPush, DeliversAFileAsOneObjectAndPrintsTheStatuses) {
