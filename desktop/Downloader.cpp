@@ -75,7 +75,8 @@ size_t fetchToBuffer(char* buffer, size_t capacity, std::string_view url, const 
                      const platform::FetchLimits& limits, int* status) {
     if (status) *status = 0;
     if (lastModified) *lastModified = SystemTime{};
-    if (capacity < 2 || !platform::isFetchableUrl(url)) return 0;
+    // The URL itself is checked by fetchUrl, which refuses what it cannot fetch.
+    if (capacity < 2) return 0;
     const auto options = requestOptions(settings, userAgent);
     if (!options) return 0;
     platform::FetchLimits bounded = limits;
