@@ -18,18 +18,18 @@ namespace tripora::desktop {
 
 namespace {
 
-// The host part of an absolute URL ("http://host:port/path"), without brackets.
-std::string hostOf(std::string_view url) {
-    const size_t scheme = url.find("://");
+// The host part of a usable content base ("http://host:port/path", which names no user
+// and has no query or fragment), without brackets.
+std::string hostOf(std::string_view base) {
+    const size_t scheme = base.find("://");
     if (scheme == std::string_view::npos) return {};
-    std::string_view rest = url.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        const size_t close = rest.find(']');
-        return close == std::string_view::npos ? std::string() : std::string(rest.substr(1, close - 1));
+    std::string_view authority = base.substr(scheme + 3);
+    authority = authority.substr(0, authority.find('/'));
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        return close == std::string_view::npos ? std::string() : std::string(authority.substr(1, close - 1));
     }
-    return std::string(rest.substr(0, rest.find(':')));
+    return std::string(authority.substr(0, authority.find(':')));
 }
 
 }  // namespace
