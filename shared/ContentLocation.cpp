@@ -57,11 +57,7 @@ bool isUsableMirrorPattern(std::string_view pattern) {
     return isHostAndPort(probe);
 }
 
-std::optional<std::string> readDeviceString(platform::RegistryHive& hive, std::u16string_view name) {
-    platform::RegKey key;
-    if (hive.openKey(platform::RegRoot::LocalMachine, kContentKey, &key) != platform::RegStatus::Ok) {
-        return std::nullopt;
-    }
+std::optional<std::string> readString(const platform::RegKey& key, std::u16string_view name) {
     uint32_t type = 0, size = 0;
     if (key.queryValue(name, &type, nullptr, &size) != platform::RegStatus::Ok ||
         type != platform::kRegString) {
@@ -146,12 +142,15 @@ std::optional<ContentLocation> ContentLocation::forDevice(std::string* error) {
     }
     std::string mirror = kDefaultMirrorHost, web = kDefaultWebHost;
     bool hostsSet = false;
-    if (auto hive = platform::RegistryHive::device()) {
-        if (auto v = readDeviceString(*hive, kMirrorHostValue)) {
+    platform::RegKey key;
+    if (auto hive = platform::RegistryHive::device();
+        hive &&
+        hive->openKey(platform::RegRoot::LocalMachine, kContentKey, &key) == platform::RegStatus::Ok) {
+        if (auto v = readString(key, kMirrorHostValue)) {
             mirror = *v;
             hostsSet = true;
         }
-        if (auto v = readDeviceString(*hive, kWebHostValue)) {
+        if (auto v = readString(key, kWebHostValue)) {
             web = *v;
             hostsSet = true;
         }

@@ -21,6 +21,13 @@ const QColor kSkyTop(206, 224, 246);
 const QColor kSkyBottom(250, 252, 255);
 const QColor kRule(150, 170, 200);
 
+// The date line's font: the screen's own, bold at a fixed pixel size.
+QFont dateLineFont(QFont f) {
+    f.setPixelSize(13);
+    f.setBold(true);
+    return f;
+}
+
 }  // namespace
 
 TodayScreen::TodayScreen(std::filesystem::path deviceDir, const platform::DeviceClock& clock,
@@ -115,12 +122,7 @@ QString TodayScreen::dateLine() const {
     return QLocale().toString(QDate(today.year, today.month, today.day), QLocale::LongFormat);
 }
 
-int TodayScreen::dateLineHeight() const {
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    return QFontMetrics(f).height() + 10;
-}
+int TodayScreen::dateLineHeight() const { return QFontMetrics(dateLineFont(font())).height() + 10; }
 
 QRect TodayScreen::itemArea(size_t index) const {
     int y = dateLineHeight();
@@ -161,10 +163,7 @@ void TodayScreen::scheduleMinuteRefresh() {
 void TodayScreen::paintEvent(QPaintEvent*) {
     QPainter g(this);
     paintBackground(g, rect());
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    g.setFont(f);
+    g.setFont(dateLineFont(font()));
     g.setPen(kTextColour);
     const int line = dateLineHeight();
     g.drawText(QRect(8, 0, kWidth - 16, line - 2), Qt::AlignLeft | Qt::AlignVCenter, dateLine());

@@ -39,6 +39,16 @@ std::optional<int64_t> instantOf(const std::vector<uint8_t>& bytes) {
     return daysFromCivil(year, month, day) * 86400 + int64_t{hour} * 3600 + minute * 60 + second;
 }
 
+// The record stored under `program` in `key`; nullopt when there is none or it is not binary.
+std::optional<std::vector<uint8_t>> storedRecord(const RegKey& key, std::u16string_view program) {
+    std::vector<uint8_t> data(kRecordSize);
+    uint32_t type = 0, size = static_cast<uint32_t>(data.size());
+    if (key.queryValue(program, &type, data.data(), &size) != RegStatus::Ok || type != kRegBinary)
+        return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
 }  // namespace
 
 LaunchRequests::LaunchRequests(std::shared_ptr<RegistryHive> hive) : m_hive(std::move(hive)) {}
@@ -84,12 +94,8 @@ std::optional<LaunchRequest> LaunchRequests::find(std::u16string_view program) c
     if (!m_hive) return std::nullopt;
     RegKey key;
     if (m_hive->openKey(RegRoot::LocalMachine, kLaunchKey, &key) != RegStatus::Ok) return std::nullopt;
-    std::vector<uint8_t> data(kRecordSize);
-    uint32_t type = 0, size = static_cast<uint32_t>(data.size());
-    if (key.queryValue(program, &type, data.data(), &size) != RegStatus::Ok || type != kRegBinary)
-        return std::nullopt;
-    data.resize(size);
-    const auto instant = instantOf(data);
+    const auto data = storedRecord(key, program);
+    const auto instant = data ? instantOf(*data) : std::nullopt;
     if (!instant) return std::nullopt;
     return LaunchRequest{std::u16string(program), *instant};
 }
@@ -98,17 +104,12 @@ bool LaunchRequests::take(const LaunchRequest& request) const {
     if (!m_hive) return false;
     RegKey key;
     if (m_hive->openKey(RegRoot::LocalMachine, kLaunchKey, &key) != RegStatus::Ok) return false;
-    std::vector<uint8_t> stored(kRecordSize);
-    uint32_t type = 0, size = static_cast<uint32_t>(stored.size());
-    if (key.queryValue(request.program, &type, stored.data(), &size) != RegStatus::Ok || type != kRegBinary) {
-        return false;
-    }
-    stored.resize(size);
-    if (instantOf(stored) != std::optional<int64_t>(request.localInstant)) return false;
+    const auto stored = storedRecord(key, request.program);
+    if (!stored || instantOf(*stored) != std::optional<int64_t>(request.localInstant)) return false;
     // Deleted in one transaction only while it still holds what was just read: of the
     // processes that take it, only one finds it there, and a request that another process
     // replaced in between (a new alarm time, a snooze) stays.
-    return key.deleteValueIfUnchanged(request.program, kRegBinary, stored) == RegStatus::Ok;
+    return key.deleteValueIfUnchanged(request.program, kRegBinary, *stored) == RegStatus::Ok;
 }
 
 }  // namespace tripora::platform

@@ -29,6 +29,13 @@ struct flock wholeFileLock(short type) {
     return lock;
 }
 
+// Whether the name `file` still names the file `own` was read from (not followed if a link).
+bool stillInPlace(const std::filesystem::path& file, const struct stat& own) {
+    struct stat inPlace {};
+    return ::lstat(file.c_str(), &inPlace) == 0 && inPlace.st_ino == own.st_ino &&
+           inPlace.st_dev == own.st_dev;
+}
+
 std::string shortForm(std::string_view name) {
     if (name.size() > kShortFormLength) name = name.substr(name.size() - kShortFormLength);
     std::string out;
@@ -74,10 +81,7 @@ std::unique_ptr<NamedLock> NamedLock::create(const std::filesystem::path& device
         }
         struct stat own {};
         if (fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != geteuid()) {
-            struct stat inPlace {};
-            if (::lstat(file.c_str(), &inPlace) == 0 && inPlace.st_ino == own.st_ino &&
-                inPlace.st_dev == own.st_dev)
-                ::unlink(file.c_str());
+            if (stillInPlace(file, own)) ::unlink(file.c_str());
             ::close(fd);
             continue;
         }
@@ -92,9 +96,7 @@ std::unique_ptr<NamedLock> NamedLock::create(const std::filesystem::path& device
             return nullptr;
         }
         const bool holds = result == 0;
-        struct stat inPlace {};
-        if (holds && (::lstat(file.c_str(), &inPlace) != 0 || inPlace.st_ino != own.st_ino ||
-                      inPlace.st_dev != own.st_dev)) {
+        if (holds && !stillInPlace(file, own)) {
             ::close(fd);
             continue;
         }
