@@ -10,9 +10,6 @@
 
 namespace tripora {
 
-inline constexpr int kMapWidth = 240;
-inline constexpr int kMapHeight = 140;
-
 // The day picture (never null: the pictures are compiled into the program).
 QImage mapDayPicture();
 // The night picture.

@@ -12,6 +12,10 @@
 
 namespace tripora {
 
+// The world map's size in pixels.
+inline constexpr int kMapWidth = 240;
+inline constexpr int kMapHeight = 140;
+
 // Degree-to-radian factor of the map computations (close to, but not exactly, pi/180).
 inline constexpr double kMapRad = 0.017453292519444445;
 

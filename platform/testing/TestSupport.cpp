@@ -179,62 +179,73 @@ SmallFileSystem::~SmallFileSystem() {
     if (m_mounted) ::umount2(m_dir.path().c_str(), MNT_DETACH);
 }
 
-std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fill) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(storeFile.c_str(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return "cannot open " + storeFile.string();
-    }
-    sqlite3_stmt* q = nullptr;
-    std::vector<int64_t> leaves;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT pageno FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' "
-                           "ORDER BY pageno",
-                           -1, &q, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(q) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(q, 0));
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    if (leaves.size() < 3) return "the store has fewer than three pages of records";
-    constexpr int64_t kPage = 4096;
-    const std::string garbage(kPage, fill);
-    const int fd = ::open(storeFile.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot write " + storeFile.string();
-    const bool written =
-        pwrite(fd, garbage.data(), garbage.size(), (leaves[leaves.size() / 2] - 1) * kPage) == kPage;
-    ::close(fd);
-    return written ? std::string() : "cannot overwrite a page of " + storeFile.string();
-}
+namespace {
 
-std::string damageTable(const std::filesystem::path& file, const std::string& table, char fill) {
+// The pages that `sql` names in the SQLite file `file` (one page number a row; ?1 is
+// `bound` when given) and the file's page size. Opened with `openFlags`: a connection
+// that may write folds the write-ahead log into the file when it closes, so that every
+// page named is in the file itself. Empty on success, else why not.
+std::string findPages(const std::filesystem::path& file, int openFlags, const char* sql,
+                      const std::string* bound, std::vector<int64_t>* pages, int64_t* pageSize) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, openFlags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return "cannot open " + file.string();
     }
-    std::vector<int64_t> pages;
-    int64_t pageSize = 0;
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE tbl_name = ?1", -1, &q, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(q) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(q, 0));
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK) {
+        if (bound) sqlite3_bind_text(q, 1, bound->c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(q) == SQLITE_ROW) pages->push_back(sqlite3_column_int64(q, 0));
     }
     sqlite3_finalize(q);
+    *pageSize = 0;
     if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK &&
         sqlite3_step(q) == SQLITE_ROW)
-        pageSize = sqlite3_column_int64(q, 0);
+        *pageSize = sqlite3_column_int64(q, 0);
     sqlite3_finalize(q);
     sqlite3_close(db);
-    if (pages.empty() || pageSize <= 0) return "no table " + table + " in " + file.string();
+    return *pageSize > 0 ? std::string() : "cannot read the page size of " + file.string();
+}
+
+// Overwrites each of `pages` of `file` with `fill` bytes; false when one could not be.
+bool overwritePages(const std::filesystem::path& file, const std::vector<int64_t>& pages, int64_t pageSize,
+                    char fill) {
     const std::string garbage(static_cast<size_t>(pageSize), fill);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot write " + file.string();
+    if (fd < 0) return false;
     bool written = true;
     for (int64_t page : pages)
         written = written && pwrite(fd, garbage.data(), garbage.size(), (page - 1) * pageSize) == pageSize;
     ::close(fd);
-    return written ? std::string() : "cannot overwrite the pages of " + table + " in " + file.string();
+    return written;
+}
+
+}  // namespace
+
+std::string damageAPageOfRecords(const std::filesystem::path& storeFile, char fill) {
+    std::vector<int64_t> leaves;
+    int64_t pageSize = 0;
+    const std::string why =
+        findPages(storeFile, SQLITE_OPEN_READWRITE,
+                  "SELECT pageno FROM dbstat WHERE name = 'os_records' AND pagetype = 'leaf' ORDER BY pageno",
+                  nullptr, &leaves, &pageSize);
+    if (!why.empty()) return why;
+    if (leaves.size() < 3) return "the store has fewer than three pages of records";
+    return overwritePages(storeFile, {leaves[leaves.size() / 2]}, pageSize, fill)
+               ? std::string()
+               : "cannot overwrite a page of " + storeFile.string();
+}
+
+std::string damageTable(const std::filesystem::path& file, const std::string& table, char fill) {
+    std::vector<int64_t> pages;
+    int64_t pageSize = 0;
+    const std::string why =
+        findPages(file, SQLITE_OPEN_READONLY, "SELECT rootpage FROM sqlite_schema WHERE tbl_name = ?1",
+                  &table, &pages, &pageSize);
+    if (!why.empty() || pages.empty()) return "no table " + table + " in " + file.string();
+    return overwritePages(file, pages, pageSize, fill)
+               ? std::string()
+               : "cannot overwrite the pages of " + table + " in " + file.string();
 }
 
 long peakResidentKb() {

@@ -1,11 +1,8 @@
 #include "platform/time/DeviceClock.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/device/DeviceDirectory.h"
 #include "platform/device/PrivateFile.h"
@@ -76,7 +73,9 @@ int64_t DeviceClock::hostUtcSeconds() const { return floorDiv(m_source->nowMs(),
 
 int64_t DeviceClock::utcSeconds() const { return hostUtcSeconds() + read().offsetSeconds; }
 
-int32_t DeviceClock::biasOf(uint16_t zone, int64_t utc) const { return m_zones->biasAt(zone, utc).value_or(0); }
+int32_t DeviceClock::biasOf(uint16_t zone, int64_t utc) const {
+    return m_zones->biasAt(zone, utc).value_or(0);
+}
 
 uint16_t DeviceClock::zoneOf(const Settings& s) const {
     if (s.zone) return *s.zone;

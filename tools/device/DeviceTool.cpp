@@ -648,19 +648,19 @@ int packingCommand(Context& c, const std::vector<std::string>& a) {
     return kOk;
 }
 
-// The sun as the Map tab computes it, for a 240 x 140 map.
+// The sun as the Map tab computes it, for the world map.
 int sunCommand(Context& c, const std::vector<std::string>& a) {
     if (a.size() != 3 || a[1] != "--at") return c.fail(kUsage, "usage: sun --at UTC-TIME");
     const auto at = platform::parseIsoSeconds(a[2]);
     if (!at) return c.fail(kUsage, "not a time like 2027-01-15T12:00:00Z: '" + a[2] + "'");
     const SunInstant t = sunInstantOf(*at);
     const SunPosition sun = sunPositionAt(t);
-    const NightShading night(sun, 240, 140);
+    const NightShading night(sun, kMapWidth, kMapHeight);
     char line[160];
     std::snprintf(line, sizeof line, "day %d\ndeclination %.4f\n", dayCount(t.year, t.month, t.day), sun.declination);
     c.out << line;
     std::snprintf(line, sizeof line, "subsolar column %d (%d degrees from the left edge), longitude %d\n",
-                  static_cast<int>(sun.subsolarX * 0.6666666666666666), sun.subsolarX, sun.subsolarLongitude());
+                  sun.subsolarX * kMapWidth / 360, sun.subsolarX, sun.subsolarLongitude());
     c.out << line;
     c.out << (night.northDark() ? "night above the terminator\n" : "night below the terminator\n");
     for (int col = 0; col < night.width(); ++col) c.out << col << " " << night.terminatorRow(col) << "\n";
