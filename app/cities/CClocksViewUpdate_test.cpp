@@ -11,14 +11,14 @@
 #include <cstdlib>
 
 #include "app/cities/CClocksView.h"
-#include "shared/ClocksSettings.h"
 #include "app/core/CommandIds.h"
-#include "shared/SettingsKey.h"
 #include "app/online/ForecastDialog.h"
-#include "app/online/OnlineUpdate.h"
 #include "app/online/NewYorkUpdateDevice.h"
+#include "app/online/OnlineUpdate.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "shared/WeatherStore.h"
 
 namespace tripora {
@@ -41,19 +41,14 @@ protected:
         // `forecastAnswer` says.
         QObject::connect(view.get(), &CClocksView::messageShown, [this](const QString& text) {
             messages << text;
-            QTimer::singleShot(0, [] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-            });
+            acceptNextMessageBox();
         });
         QObject::connect(view.get(), &CClocksView::forecastShown, [this](QDialog* shown) {
             auto* dialog = qobject_cast<ForecastDialog*>(shown);
             ASSERT_TRUE(dialog);
             forecasts.push_back({dialog->tabBar()->count(), dialog->temperatureLabel(0)->text(),
                                  !dialog->synchronizeLine()->isHidden()});
-            QTimer::singleShot(0, dialog, [this, dialog] {
-                (forecastAnswer == kForecastUpdateResult ? dialog->updateButton() : dialog->okButton())
-                    ->click();
-            });
+            answerForecast(dialog, forecastAnswer);
         });
     }
     void TearDown() override { view.reset(); }

@@ -12,15 +12,15 @@
 #include <cstdlib>
 
 #include "app/cities/CityTime.h"
-#include "shared/ClocksSettings.h"
 #include "app/core/CommandIds.h"
-#include "shared/SettingsKey.h"
 #include "app/map/CMapView.h"
 #include "app/online/ForecastDialog.h"
-#include "app/online/OnlineUpdate.h"
 #include "app/online/NewYorkUpdateDevice.h"
+#include "app/online/OnlineUpdate.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 #include "shared/WeatherStore.h"
 
 namespace tripora {
@@ -40,19 +40,14 @@ protected:
         view->onActivate(true);
         QObject::connect(view.get(), &CMapView::messageShown, [this](const QString& text) {
             messages << text;
-            QTimer::singleShot(0, [] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-            });
+            acceptNextMessageBox();
         });
         QObject::connect(view.get(), &CMapView::forecastShown, [this](QDialog* shown) {
             auto* dialog = qobject_cast<ForecastDialog*>(shown);
             ASSERT_TRUE(dialog);
             forecasts.push_back(
                 {view->window()->windowTitle(), dialog->tabBar()->count(), view->updateDone()});
-            QTimer::singleShot(0, dialog, [this, dialog] {
-                (forecastAnswer == kForecastUpdateResult ? dialog->updateButton() : dialog->okButton())
-                    ->click();
-            });
+            answerForecast(dialog, forecastAnswer);
         });
     }
     void TearDown() override { view.reset(); }

@@ -6,18 +6,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
 
 #include "app/cities/CityStore.h"
-#include "shared/ClocksSettings.h"
 #include "app/core/CTriporaDoc.h"
-#include "shared/SettingsKey.h"
+#include "app/online/ForecastDialog.h"
 #include "platform/testing/LocalHttpServer.h"
 #include "platform/testing/TestSupport.h"
 #include "platform/time/DeviceClock.h"
 #include "platform/time/UtcSource.h"
+#include "shared/ClocksSettings.h"
+#include "shared/SettingsKey.h"
 
 namespace tripora::testing {
 
@@ -53,6 +58,21 @@ public:
     ~NewYorkUpdateDevice() {
         unsetenv("TRIPORA_CONTENT_BASE");
         unsetenv("TRIPORA_FAKE_TIME");
+    }
+
+    // Accepts the message box the view is about to show, once its modal loop runs.
+    static void acceptNextMessageBox() {
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+    }
+
+    // Ends `dialog` once its modal loop runs: with its update button when `answer` is
+    // kForecastUpdateResult, else with its OK button.
+    static void answerForecast(ForecastDialog* dialog, int answer) {
+        QTimer::singleShot(0, dialog, [dialog, answer] {
+            (answer == kForecastUpdateResult ? dialog->updateButton() : dialog->okButton())->click();
+        });
     }
 
     size_t feedRequests() const {
